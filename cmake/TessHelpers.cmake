@@ -37,15 +37,25 @@ function(tess_add_test_folder name)
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=1"
     ${T_ENV})
-  set(props ENVIRONMENT "${env}" TIMEOUT 600)
+  # gtest_discover_tests hands list-valued PROPERTIES to set_tests_properties
+  # one element at a time, which pairs the second environment entry with the
+  # third and drops FIXTURES_REQUIRED. So the properties are set by a script
+  # of our own that CTest reads after the discovered tests.
+  set(props_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  set(props "ENVIRONMENT \"${env}\" TIMEOUT 600")
   if(T_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+    string(APPEND props " FIXTURES_REQUIRED \"${T_FIXTURES}\"")
   endif()
   if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+    string(APPEND props " LABELS \"${T_LABELS}\"")
   endif()
+  file(WRITE ${props_script}
+    "foreach(t IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES ${props})\n"
+    "endforeach()\n")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+    TEST_LIST ${name}_TESTS)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_script})
 endfunction()
