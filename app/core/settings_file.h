@@ -1,0 +1,69 @@
+// The settings file: a small INI file with the semantics the program has
+// always relied on.
+//
+// - "[Section]" lines open sections; "Key=Value" lines hold values. Section
+//   and key names are matched without regard to case; the first matching
+//   section and the first matching key in it count. Blanks around names and
+//   values are dropped, and a value wrapped in a pair of double or single
+//   quotes loses them. Lines starting with ';' are comments.
+// - Every access opens the file, reads or writes, and closes it again:
+//   nothing is cached, so a read after a write anywhere sees the new value.
+// - A missing file, section or key reads as the caller's default; a key that
+//   is present with nothing after "=" reads as empty text.
+// - Integers are decimal, or hexadecimal after "0x"/"0X"; a value that is no
+//   number reads as the default. Booleans are integers, nonzero being true,
+//   written as "1" and "0".
+// - A write keeps every other line of the file as it was and replaces the
+//   file atomically (a temporary file in the same folder, then a rename), so
+//   a crash never leaves half a settings file. Where the folder refuses new
+//   files but the file itself is writable, the file is rewritten in place.
+//   Where neither works, the write throws SettingsWriteError.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tess {
+
+// "Unable to write to <path>"; the windows show what() in a message box.
+class SettingsWriteError : public std::runtime_error {
+ public:
+  explicit SettingsWriteError(const std::string& path);
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class IniFile {
+ public:
+  explicit IniFile(std::string path) : path_(std::move(path)) {}
+  const std::string& Path() const { return path_; }
+
+  // The raw value; empty when the file, section or key is missing.
+  std::optional<std::string> Read(std::string_view section, std::string_view key) const;
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue) const;
+  int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
+  bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+
+  // Throw SettingsWriteError when the file cannot be written, and
+  // std::invalid_argument for a name or value that cannot be stored in a
+  // line of its own (line breaks, NUL; "[", "]" or "=" in a key name).
+  void WriteString(std::string_view section, std::string_view key, std::string_view value) const;
+  void WriteInteger(std::string_view section, std::string_view key, int32_t value) const;
+  void WriteBool(std::string_view section, std::string_view key, bool value) const;
+
+ private:
+  std::string path_;
+};
+
+// Reads an integer value as the settings file does: decimal, or hexadecimal
+// after "0x"/"0X" (up to 32 bits, two's complement). Empty when no number.
+std::optional<int32_t> ParseIniInteger(std::string_view value);
+
+}  // namespace tess
