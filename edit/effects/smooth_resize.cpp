@@ -1,0 +1,60 @@
+#include "edit/effects/smooth_resize.h"
+
+#include <algorithm>
+
+namespace tess::effects {
+
+// Pixel centres aligned: source position (x + 0.5) * src / dst - 0.5, with 8
+// fractional bits, limited to the picture.
+std::vector<SmoothResizer::Tap> SmoothResizer::Taps(int srcSize, int dstSize, int step) {
+  std::vector<Tap> taps(static_cast<size_t>(dstSize));
+  for (int x = 0; x < dstSize; ++x) {
+    int64_t pos = ((2 * static_cast<int64_t>(x) + 1) * srcSize * 256) / (2 * static_cast<int64_t>(dstSize)) - 128;
+    if (pos < 0) pos = 0;
+    int i0 = static_cast<int>(pos >> 8);
+    int f = static_cast<int>(pos & 255);
+    if (i0 >= srcSize - 1) {
+      i0 = srcSize - 1;
+      f = 0;
+    }
+    const int i1 = std::min(i0 + 1, srcSize - 1);
+    taps[static_cast<size_t>(x)] = Tap{i0 * step, i1 * step, static_cast<uint16_t>(256 - f),
+                                       static_cast<uint16_t>(f)};
+  }
+  return taps;
+}
+
+SmoothResizer::SmoothResizer(const Bitmap& src, int dstWidth, int dstHeight)
+    : src_(src), dw_(dstWidth), dh_(dstHeight) {
+  cols_ = Taps(src.Width(), dw_, 3);
+  rows_ = Taps(src.Height(), dh_, 1);
+  cache_[0].resize(static_cast<size_t>(dw_) * 3);
+  cache_[1].resize(static_cast<size_t>(dw_) * 3);
+}
+
+const uint16_t* SmoothResizer::Horizontal(int srcRow, int keepRow) {
+  for (int k = 0; k < 2; ++k)
+    if (cached_[k] == srcRow) return cache_[k].data();
+  const int slot = cached_[0] == keepRow ? 1 : 0;
+  cached_[slot] = srcRow;
+  uint16_t* h = cache_[slot].data();
+  const uint8_t* s = src_.Row(srcRow);
+  for (int x = 0; x < dw_; ++x) {
+    const Tap& t = cols_[static_cast<size_t>(x)];
+    for (int k = 0; k < 3; ++k)
+      h[3 * x + k] = static_cast<uint16_t>(s[t.i0 + k] * t.w0 + s[t.i1 + k] * t.w1);
+  }
+  return h;
+}
+
+void SmoothResizer::Row(int y, uint8_t* out) {
+  const Tap& t = rows_[static_cast<size_t>(y)];
+  const uint16_t* h0 = Horizontal(t.i0, t.i1);
+  const uint16_t* h1 = Horizontal(t.i1, t.i0);
+  const uint32_t w0 = t.w0, w1 = t.w1;
+  const int n = dw_ * 3;
+  for (int i = 0; i < n; ++i)
+    out[i] = static_cast<uint8_t>((h0[i] * w0 + h1[i] * w1 + 32768u) >> 16);
+}
+
+}  // namespace tess::effects
