@@ -50,7 +50,9 @@ struct StreamFacts {
 struct InputItem {
   enum class Kind { Video, Audio, Subtitle } kind = Kind::Video;
   int stream = -1;                      // index in streams()
-  AVFrame* frame = nullptr;             // owned by the reader until the next read
+  // Owned by the reader until the next read. frame->pts equals ptsUs and
+  // frame->time_base is 1/1000000 (pkt_duration in microseconds too).
+  AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;           // subtitles; pts/dts in microseconds
   int64_t ptsUs = AV_NOPTS_VALUE;
 };
@@ -75,6 +77,10 @@ class InputSource {
   virtual int64_t bitRate() const = 0;        // container bit rate, -1 unknown
   virtual int64_t fileSize() const = 0;       // bytes, -1 unknown
   virtual std::string formatName() const = 0; // demuxer short name
+  // The streams being decoded (indexes in streams()), -1 for none. The file
+  // branch picks them as the ffmpeg tool does unless the options name them.
+  virtual int videoStream() const { return FirstOfType(AVMEDIA_TYPE_VIDEO); }
+  virtual int audioStream() const { return FirstOfType(AVMEDIA_TYPE_AUDIO); }
 
   // Next decoded item. Returns 0 with an item, AVERROR_EOF at the end, or a
   // negative AVERROR with lastError() set. The frame stays valid until the
@@ -84,6 +90,13 @@ class InputSource {
   // after the target (audio from the target on). Returns 0 or an AVERROR.
   virtual int seek(int64_t targetUs) = 0;
   virtual std::string lastError() const = 0;
+
+ protected:
+  int FirstOfType(AVMediaType type) const {
+    for (const auto& s : streams())
+      if (s.type == type && !s.attachedPicture) return s.index;
+    return -1;
+  }
 };
 
 // Opens a name for reading; on failure returns null and sets *error to a text

@@ -1,0 +1,31 @@
+// Small helpers over the FFmpeg libraries shared by the engine's parts:
+// readable error texts and time conversions to the engine's microseconds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+extern "C" {
+#include <libavutil/avutil.h>
+#include <libavutil/rational.h>
+}
+
+namespace tess::media {
+
+inline constexpr AVRational kMicroseconds{1, 1000000};
+
+// The text FFmpeg gives for an AVERROR code ("Invalid data found when
+// processing input"), or "error N" for a code it does not know.
+std::string AvErrorText(int err);
+
+// A timestamp in time base tb as microseconds; AV_NOPTS_VALUE stays so.
+int64_t ToMicroseconds(int64_t ts, AVRational tb);
+// Microseconds as a timestamp in time base tb; AV_NOPTS_VALUE stays so.
+int64_t FromMicroseconds(int64_t us, AVRational tb);
+
+// num/den as a double; 0 when the denominator is 0.
+double RationalToDouble(AVRational r);
+// A rational is usable when both terms are positive.
+inline bool IsValidRational(AVRational r) { return r.num > 0 && r.den > 0; }
+
+}  // namespace tess::media
