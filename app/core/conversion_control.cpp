@@ -1,7 +1,8 @@
 #include "app/core/conversion_control.h"
 
+#include "app/core/number_format.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -12,20 +13,7 @@ constexpr int64_t kSecond = 1000000;
 constexpr int64_t kDay = 86400 * kSecond;
 const char* const kUnknownTime = "??:??:??";
 
-int64_t RoundEven(double v) { return std::isfinite(v) ? static_cast<int64_t>(std::nearbyint(v)) : 0; }
-
-// A whole number as the options window's texts hold it; fallback otherwise.
-int ReadInt(const std::string& text, int fallback) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i < text.size() && text[i] == '+') ++i;
-  int v = 0;
-  const char* b = text.data() + i;
-  const char* e = text.data() + text.size();
-  auto res = std::from_chars(b, e, v);
-  if (res.ec != std::errc() || res.ptr != e || b == e) return fallback;
-  return v;
-}
+int64_t RoundEven(double v) { return RoundHalfEven(v).value_or(0); }
 
 std::string DvdUrl(const std::string& source, const TDVDOpenParams& p, int fromChapter) {
   char buf[64];
@@ -91,10 +79,7 @@ double ConversionControl::DurationSecondsOf(const std::string& options) {
   std::string value = options.substr(at + 3);
   const auto next = value.find(" -");
   if (next != std::string::npos) value.resize(next);
-  double v = 0;
-  auto res = std::from_chars(value.data(), value.data() + value.size(), v);
-  if (res.ec != std::errc() || res.ptr != value.data() + value.size() || !std::isfinite(v)) return 0;
-  return v;
+  return ParseDecimal(value).value_or(0);
 }
 
 void ConversionControl::ProbeDvdChapters() {
@@ -223,7 +208,7 @@ void ConversionControl::RunButtonClick() {
   locked_ = true;
   running_ = true;
   // A 0 from the settings file would start nothing and never end.
-  const int count = std::clamp(ReadInt(opts.BatchCount, 5), 1, 10);
+  const int count = std::clamp(ParseInt32(opts.BatchCount).value_or(5), 1, 10);
   tc_.StartTask(std::min(count, tc_.TaskCount()));
   view_.StartStatusTimer();
 }

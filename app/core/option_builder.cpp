@@ -1,40 +1,23 @@
 #include "app/core/option_builder.h"
 
+#include "app/core/number_format.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 namespace tess {
 namespace {
 
-// Numbers in option texts: point always, at most 15 significant digits, no
-// trailing zeros, no point when whole. to_chars never looks at the locale.
-std::string DecimalText(double value) {
-  if (!std::isfinite(value)) return "0";
-  if (value == 0) return "0";  // also turns -0 into 0
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-  return std::string(buf, res.ptr);
-}
+// Numbers in option texts use a point whatever the locale.
+std::string DecimalText(double value) { return FormatGeneral(value); }
 
 std::string IntText(int64_t value) { return std::to_string(value); }
 
-// Round to the nearest integer, halves to the even neighbour.
-int64_t RoundEven(double value) {
-  if (!std::isfinite(value)) return 0;
-  return static_cast<int64_t>(std::nearbyint(value));
-}
+int64_t RoundEven(double value) { return RoundHalfEven(value).value_or(0); }
 
-// A decimal number with a point, nothing else around it; 0 when it is not one.
-double ReadDecimal(const std::string& text) {
-  double v = 0;
-  const char* b = text.data();
-  const char* e = b + text.size();
-  auto res = std::from_chars(b, e, v);
-  if (res.ec != std::errc() || res.ptr != e || !std::isfinite(v)) return 0;
-  return v;
-}
+// 0 when the text is not a number.
+double ReadDecimal(const std::string& text) { return ParseDecimal(text).value_or(0); }
 
 std::string Lower(std::string s) {
   for (char& c : s)
