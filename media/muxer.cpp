@@ -1,0 +1,154 @@
+#include "media/muxer.h"
+
+#include <cstdio>
+
+#include "media/av_util.h"
+#include "media/encoder_setup.h"
+#include "media/log.h"
+
+namespace tess::media {
+
+Muxer::~Muxer() {
+  if (!finished_) Abort();
+  for (AVPacket* p : queue_) av_packet_free(&p);
+  av_dict_free(&options_);
+  avformat_free_context(ctx_);
+}
+
+bool Muxer::Prepare(const std::string& path, const std::string& formatName, std::string* error) {
+  path_ = path;
+  int err = avformat_alloc_output_context2(&ctx_, nullptr,
+                                           formatName.empty() ? nullptr : formatName.c_str(),
+                                           path.c_str());
+  if (err < 0 || !ctx_) {
+    if (!formatName.empty())
+      *error = "Requested output format '" + formatName + "' is not a suitable output format";
+    else
+      *error = "Unable to find a suitable output format for '" + path + "'";
+    return false;
+  }
+  return true;
+}
+
+bool Muxer::CanStore(AVCodecID codec) const {
+  return avformat_query_codec(ctx_->oformat, codec, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+bool Muxer::Open(std::string* error) {
+  if (ctx_->oformat->flags & AVFMT_NOFILE) {
+    opened_ = true;
+    return true;
+  }
+  int err = avio_open(&ctx_->pb, path_.c_str(), AVIO_FLAG_WRITE);
+  if (err < 0) {
+    *error = "Cannot write the output file '" + path_ + "': " + AvErrorText(err);
+    return false;
+  }
+  opened_ = true;
+  return true;
+}
+
+int Muxer::AddStream(const AVCodecContext* encoder, uint32_t codecTag) {
+  AVStream* st = avformat_new_stream(ctx_, nullptr);
+  if (!st) return -1;
+  avcodec_parameters_from_context(st->codecpar, encoder);
+  st->time_base = encoder->time_base;
+  if (encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+    st->sample_aspect_ratio = encoder->sample_aspect_ratio;
+    st->avg_frame_rate = encoder->framerate;
+    st->r_frame_rate = encoder->framerate;
+  }
+  if (codecTag) st->codecpar->codec_tag = codecTag;
+  return st->index;
+}
+
+int Muxer::AddCopiedStream(const AVCodecParameters* par, AVRational timeBase) {
+  AVStream* st = avformat_new_stream(ctx_, nullptr);
+  if (!st) return -1;
+  avcodec_parameters_copy(st->codecpar, par);
+  st->codecpar->codec_tag = 0;
+  st->time_base = timeBase;
+  return st->index;
+}
+
+AVRational Muxer::streamTimeBase(int stream) const { return ctx_->streams[stream]->time_base; }
+
+void Muxer::SetOption(const char* key, int64_t value) { av_dict_set_int(&options_, key, value, 0); }
+
+bool Muxer::CloseStreams(std::string* error) {
+  if (headerWritten_) return true;
+  if (maxDelayUs_ >= 0) ctx_->max_delay = static_cast<int>(maxDelayUs_);
+  ClearRecentLog();
+  int err = avformat_write_header(ctx_, &options_);
+  if (err < 0) {
+    std::string why = LastLogLine();
+    *error = "Cannot write the output file '" + path_ + "': " + (why.empty() ? AvErrorText(err) : why);
+    return false;
+  }
+  headerWritten_ = true;
+  while (!queue_.empty()) {
+    AVPacket* p = queue_.front();
+    queue_.pop_front();
+    bool ok = WriteNow(p, error);
+    av_packet_free(&p);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool Muxer::WriteNow(AVPacket* packet, std::string* error) {
+  int err = av_interleaved_write_frame(ctx_, packet);
+  if (err < 0) {
+    *error = "Cannot write the output file '" + path_ + "': " + AvErrorText(err);
+    return false;
+  }
+  return true;
+}
+
+bool Muxer::Write(AVPacket* packet, int stream, AVRational from, std::string* error) {
+  packet->stream_index = stream;
+  av_packet_rescale_ts(packet, from, ctx_->streams[stream]->time_base);
+  if (!headerWritten_) {
+    AVPacket* copy = av_packet_alloc();
+    av_packet_move_ref(copy, packet);
+    queue_.push_back(copy);
+    return true;
+  }
+  bool ok = WriteNow(packet, error);
+  av_packet_unref(packet);
+  return ok;
+}
+
+bool Muxer::Finish(std::string* error) {
+  if (!CloseStreams(error)) return false;
+  int err = av_write_trailer(ctx_);
+  if (err < 0) {
+    *error = "Cannot write the output file '" + path_ + "': " + AvErrorText(err);
+    return false;
+  }
+  if (ctx_->pb) {
+    avio_flush(ctx_->pb);
+    if (ctx_->pb->error < 0) {
+      *error = "Cannot write the output file '" + path_ + "': " + AvErrorText(ctx_->pb->error);
+      return false;
+    }
+    err = avio_closep(&ctx_->pb);
+    if (err < 0) {
+      *error = "Cannot write the output file '" + path_ + "': " + AvErrorText(err);
+      return false;
+    }
+  }
+  finished_ = true;
+  return true;
+}
+
+void Muxer::Abort() {
+  if (finished_) return;
+  finished_ = true;
+  if (!opened_) return;
+  if (ctx_ && ctx_->pb) avio_closep(&ctx_->pb);
+  std::remove(path_.c_str());
+  opened_ = false;
+}
+
+}  // namespace tess::media

@@ -1,0 +1,782 @@
+#include "media/transcode_task.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/avutil.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include "media/av_util.h"
+#include "media/encoder_setup.h"
+#include "media/log.h"
+#include "media/filter_graph.h"
+#include "media/hook_bridge.h"
+#include "media/muxer.h"
+#include "media/target_presets.h"
+
+namespace tess::media {
+
+namespace {
+
+constexpr AVRational kMicros{1, 1000000};
+// Damaged packets the opener may report before the input counts as failed.
+constexpr int kMaxSkippedErrors = 8;
+// Packets held back while waiting for a stream's first frame; past this the
+// missing stream is given up (or, for sound, started from the input's facts).
+constexpr size_t kMaxPendingPackets = 2048;
+
+enum Slot { kVideo = 0, kAudio = 1, kSubtitle = 2, kSlots = 3 };
+
+struct FrameDeleter {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+bool IsImageCodec(AVCodecID id) {
+  return id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_BMP;
+}
+
+// Where the run stands; everything lives on the worker thread.
+class Pipeline {
+ public:
+  Pipeline(const std::vector<TaskInput>& inputs, const TaskOutput& output, int taskIndex,
+           TaskControl& control, const TaskHooks& hooks)
+      : inputs_(inputs), out_(output), o_(output.options), task_(taskIndex), control_(control),
+        hooks_(hooks) {}
+
+  ~Pipeline() {
+    avcodec_free_context(&venc_);
+    avcodec_free_context(&aenc_);
+    if (fifo_) av_audio_fifo_free(fifo_);
+    for (auto& p : pending_) av_packet_free(&p.second);
+    av_packet_free(&packet_);
+  }
+
+  TaskResult Run();
+
+ private:
+  bool Setup();
+  bool RunInput(size_t k, bool last, bool* stopAll);
+  bool Fail(const std::string& text) {
+    if (error_.empty()) error_ = text;
+    return false;
+  }
+
+  // Pictures.
+  bool VideoFrame(const AVFrame* decoded, int64_t ptsUs, size_t k);
+  bool DrainVideoGraph();
+  bool EncodeVideo(AVFrame* frame);
+  bool OpenVideo(const AVFrame* first);
+
+  // Sound.
+  bool AudioFrame(const AVFrame* decoded, int64_t relUs, size_t k);
+  bool DrainAudioGraph();
+  bool EnsureAudioEncoder(const AVFrame* sample);
+  bool WriteSamples(const AVFrame* frame, int64_t startSample);
+  bool PadSilenceTo(int64_t sample);
+  bool EncodeAudioFromFifo(bool flush);
+
+  bool Emit(int slot, AVPacket* packet, AVRational tb);
+  bool MaybeWriteHeader(bool force);
+  void UpdateProgress(int64_t us) {
+    if (us > control_.currentUs.load(std::memory_order_relaxed))
+      control_.currentUs.store(us, std::memory_order_relaxed);
+  }
+
+  const std::vector<TaskInput>& inputs_;
+  const TaskOutput& out_;
+  const OutputOptionSet& o_;
+  int task_;
+  TaskControl& control_;
+  const TaskHooks& hooks_;
+  std::string error_;
+
+  Muxer mux_;
+  bool wantVideo_ = false, wantAudio_ = false, copySubtitles_ = false;
+  const AVCodec* vcodec_ = nullptr;
+  const AVCodec* acodec_ = nullptr;
+  AVPacket* packet_ = av_packet_alloc();
+
+  // Merge: start of the current input on the output timeline.
+  int64_t offsetUs_ = 0;
+  int64_t outLimitUs_ = -1;
+
+  // Video state.
+  AVRational outRate_{25, 1};
+  AVPixelFormat vformat_ = AV_PIX_FMT_NONE;
+  FilterGraph vgraph_;
+  AVCodecContext* venc_ = nullptr;
+  HookBridge inputHook_, outputHook_;
+  int64_t videoFramesOut_ = 0;
+  bool videoGivenUp_ = false;
+  bool videoLimitReached_ = false;
+
+  // Sound state.
+  FilterGraph agraph_;
+  AVCodecContext* aenc_ = nullptr;
+  AVAudioFifo* fifo_ = nullptr;
+  int64_t samplesWritten_ = 0;   // into the fifo, on the output timeline
+  int64_t samplesEncoded_ = 0;
+  int64_t audioLimitSamples_ = -1;
+  bool segmentAligned_ = false;  // first sound of this input placed
+
+  // Muxing.
+  bool headerWritten_ = false;
+  int streamOf_[kSlots] = {-1, -1, -1};
+  AVRational slotTb_[kSlots] = {{1, 1}, {1, 1}, {1, 1}};
+  std::vector<std::pair<int, AVPacket*>> pending_;
+};
+
+TaskResult Pipeline::Run() {
+  TaskResult result;
+  bool ok = Setup();
+  bool stopAll = false;
+  for (size_t k = 0; ok && k < inputs_.size() && !stopAll; ++k) {
+    ok = RunInput(k, k + 1 == inputs_.size(), &stopAll);
+  }
+  if (ok && control_.stop.load()) {
+    mux_.Abort();
+    return result;  // stopped: neither flag
+  }
+  if (ok && venc_) ok = EncodeVideo(nullptr);
+  if (ok && aenc_) ok = EncodeAudioFromFifo(true);
+  if (ok) ok = MaybeWriteHeader(true);
+  if (ok && !venc_ && !aenc_) ok = Fail("The output file would hold no stream: nothing was decoded");
+  if (ok) {
+    std::string err;
+    ok = mux_.Finish(&err) || Fail(err);
+  }
+  if (!ok) {
+    mux_.Abort();
+    result.failed = true;
+    result.error = error_.empty() ? "Conversion failed" : error_;
+    return result;
+  }
+  result.finished = true;
+  return result;
+}
+
+bool Pipeline::Setup() {
+  std::string err;
+  if (!mux_.Prepare(out_.path, o_.format, &err)) return Fail(err);
+  const AVOutputFormat* fmt = mux_.format();
+
+  bool anyVideo = false, anyAudio = false;
+  for (const TaskInput& in : inputs_) {
+    if (in.videoStream >= 0 && !in.options.noVideo) anyVideo = true;
+    if (in.audioStream >= 0) anyAudio = true;
+  }
+  // Containers whose default picture codec is an image (an audio file's
+  // cover art) take pictures only when an encoder is asked for.
+  wantVideo_ = anyVideo && !o_.noVideo &&
+               (!o_.videoCodec.empty() ||
+                (fmt->video_codec != AV_CODEC_ID_NONE && !IsImageCodec(fmt->video_codec)));
+  wantAudio_ = anyAudio && (!o_.audioCodec.empty() || fmt->audio_codec != AV_CODEC_ID_NONE);
+  if (wantVideo_) {
+    vcodec_ = FindOutputEncoder(fmt, o_.videoCodec, AVMEDIA_TYPE_VIDEO, &err);
+    if (!vcodec_) return Fail(err);
+  }
+  if (wantAudio_) {
+    acodec_ = FindOutputEncoder(fmt, o_.audioCodec, AVMEDIA_TYPE_AUDIO, &err);
+    if (!acodec_) return Fail(err);
+  }
+  if (!wantVideo_ && !wantAudio_) return Fail("The output file would hold no stream");
+
+  // Subtitles of a single input: copied where the container stores them.
+  const TaskInput& first = inputs_.front();
+  if (inputs_.size() == 1 && first.subtitleStream >= 0 && !o_.noSubtitles) {
+    const StreamFacts& s = first.streams[first.subtitleStream];
+    bool storable = s.codecpar && mux_.CanStore(s.codecId);
+    if (o_.subtitleCodec == "copy")
+      copySubtitles_ = storable;
+    else if (o_.subtitleCodec.empty())
+      copySubtitles_ = storable && fmt->subtitle_codec != AV_CODEC_ID_NONE;
+  }
+
+  if (o_.frameRate) {
+    outRate_ = *o_.frameRate;
+  } else {
+    for (const TaskInput& in : inputs_)
+      if (in.frameRate.num > 0 && in.frameRate.den > 0) {
+        outRate_ = in.frameRate;
+        break;
+      }
+  }
+  if (vcodec_) outRate_ = SnapFrameRate(vcodec_, outRate_);
+  outLimitUs_ = o_.durationUs;
+
+  if (!mux_.Open(&err)) return Fail(err);
+  if (o_.packetSize) mux_.SetOption("packetsize", *o_.packetSize);
+  if (o_.muxRate) mux_.SetOption("muxrate", *o_.muxRate);
+  if (o_.muxPreloadUs) mux_.SetOption("preload", *o_.muxPreloadUs);
+  mux_.SetMaxDelay(700000);  // the ffmpeg tool's default interleaving delay
+  return true;
+}
+
+bool Pipeline::RunInput(size_t k, bool last, bool* stopAll) {
+  const TaskInput& in = inputs_[k];
+  OpenOptions open;
+  open.decodeVideo = wantVideo_ && !videoGivenUp_ && !in.options.noVideo && in.videoStream >= 0;
+  open.decodeAudio = wantAudio_;
+  open.passSubtitles = copySubtitles_;
+  std::string err;
+  std::unique_ptr<InputSource> source = OpenInput(in.name, open, &err);
+  if (!source) return Fail(err.empty() ? "Cannot open '" + in.name + "'" : err);
+  const int64_t start = in.options.startUs;
+  if (start > 0) {
+    int r = source->seek(start);
+    if (r < 0) return Fail("Cannot seek in '" + in.name + "': " + source->lastError());
+  }
+  const int64_t limit = in.options.durationUs;
+  const double inRate = in.frameRate.num > 0 ? av_q2d(in.frameRate) : av_q2d(outRate_);
+  const int64_t frameUs = static_cast<int64_t>(1e6 / (inRate > 0 ? inRate : 25));
+
+  bool videoActive = open.decodeVideo;
+  bool audioActive = open.decodeAudio && in.audioStream >= 0;
+  bool videoDone = !videoActive, audioDone = !audioActive;
+  int64_t videoEnd = 0, audioEnd = 0, lastVideoRel = -frameUs;
+  int skipped = 0;
+  segmentAligned_ = false;
+
+  while (!(videoDone && audioDone)) {
+    if (control_.stop.load(std::memory_order_relaxed)) {
+      *stopAll = true;
+      return true;
+    }
+    InputItem item;
+    int r = source->read(item);
+    if (r == AVERROR_EOF) break;
+    if (r < 0) {
+      if (r == AVERROR_INVALIDDATA && ++skipped <= kMaxSkippedErrors) continue;
+      std::string why = source->lastError();
+      return Fail("Read error in '" + in.name + "': " + (why.empty() ? AvErrorText(r) : why));
+    }
+    if (item.kind == InputItem::Kind::Video && item.frame && !videoDone) {
+      int64_t rel = item.ptsUs == AV_NOPTS_VALUE ? lastVideoRel + frameUs : item.ptsUs - start;
+      lastVideoRel = rel;
+      if (rel < 0) continue;
+      if ((limit > 0 && rel >= limit) || (outLimitUs_ > 0 && offsetUs_ + rel >= outLimitUs_)) {
+        videoDone = true;
+        continue;
+      }
+      if (!VideoFrame(item.frame, offsetUs_ + rel, k)) return false;
+      videoEnd = std::max(videoEnd, rel + frameUs);
+      if (videoLimitReached_) videoDone = true;
+    } else if (item.kind == InputItem::Kind::Audio && item.frame && !audioDone) {
+      const AVFrame* f = item.frame;
+      int64_t rel = item.ptsUs == AV_NOPTS_VALUE ? audioEnd : item.ptsUs - start;
+      int64_t len = f->sample_rate > 0 ? av_rescale(f->nb_samples, 1000000, f->sample_rate) : 0;
+      if (rel + len <= 0) continue;
+      if ((limit > 0 && rel >= limit) || (outLimitUs_ > 0 && offsetUs_ + rel >= outLimitUs_)) {
+        audioDone = true;
+        continue;
+      }
+      if (!AudioFrame(f, rel, k)) return false;
+      audioEnd = std::max(audioEnd, rel + len);
+    } else if (item.kind == InputItem::Kind::Subtitle && item.packet && copySubtitles_ &&
+               item.stream == in.subtitleStream) {
+      AVPacket* p = av_packet_clone(item.packet);
+      if (!p) continue;
+      int64_t base = offsetUs_ - start;
+      if (p->pts != AV_NOPTS_VALUE) p->pts += base;
+      if (p->dts != AV_NOPTS_VALUE) p->dts += base;
+      bool keep = p->pts == AV_NOPTS_VALUE || (p->pts >= 0 && (outLimitUs_ <= 0 || p->pts < outLimitUs_));
+      bool ok = !keep || Emit(kSubtitle, p, kMicros);
+      av_packet_free(&p);
+      if (!ok) return false;
+    }
+  }
+
+  int64_t segment = std::max(videoEnd, audioEnd);
+  if (limit > 0) segment = std::min(segment, limit);
+  // Pictures: the graph ends at the end of this input's part (later inputs
+  // follow seamlessly), for the last input at its last picture.
+  if (vgraph_.built()) {
+    int64_t endUs = offsetUs_ + (last ? std::min(videoEnd, segment) : segment);
+    vgraph_.Close(endUs);
+    if (!DrainVideoGraph()) return false;
+    vgraph_.Reset();
+  }
+  if (agraph_.built()) {
+    agraph_.Close(AV_NOPTS_VALUE);
+    if (!DrainAudioGraph()) return false;
+    agraph_.Reset();
+  }
+  if (!last && wantAudio_) {
+    // Sound of a joined input is cut or padded to its part so that the next
+    // input starts in step with its pictures.
+    if (!EnsureAudioEncoder(nullptr)) return false;
+    int64_t end = av_rescale(offsetUs_ + segment, aenc_->sample_rate, 1000000);
+    if (!PadSilenceTo(end)) return false;
+    if (!EncodeAudioFromFifo(false)) return false;
+  }
+  offsetUs_ += segment;
+  if (outLimitUs_ > 0 && offsetUs_ >= outLimitUs_) *stopAll = true;
+  return true;
+}
+
+// ---- pictures --------------------------------------------------------------
+
+bool Pipeline::VideoFrame(const AVFrame* decoded, int64_t ptsUs, size_t k) {
+  FramePtr frame(av_frame_alloc());
+  if (!frame || av_frame_ref(frame.get(), decoded) < 0) return Fail("Out of memory");
+  frame->pts = ptsUs;
+  if (hooks_.input && out_.switches.VideoInputHook) {
+    AVFrame* f = frame.release();
+    std::string err;
+    bool ok = inputHook_.Run(hooks_.input, task_, &f, &err);
+    frame.reset(f);
+    if (!ok) return Fail(err);
+  }
+  if (!vgraph_.Accepts(frame.get())) {
+    if (vgraph_.built()) {
+      // The picture changed shape: finish the old graph's frames first.
+      vgraph_.Close(ptsUs);
+      if (!DrainVideoGraph()) return false;
+    }
+    if (vformat_ == AV_PIX_FMT_NONE)
+      vformat_ = ChoosePixelFormat(vcodec_, static_cast<AVPixelFormat>(frame->format), o_.pixelFormat);
+    std::vector<std::string> parts;
+    const TaskInput& in = inputs_[k];
+    if (!in.options.videoFilters.empty()) parts.push_back(in.options.videoFilters);
+    if (!o_.videoFilters.empty()) parts.push_back(o_.videoFilters);
+    if (o_.width > 0 && o_.height > 0)
+      parts.push_back("scale=" + std::to_string(o_.width) + ":" + std::to_string(o_.height));
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(vformat_);
+    if (desc && (desc->log2_chroma_w || desc->log2_chroma_h)) {
+      // A subsampled encoder cannot take an odd size: round down to even.
+      parts.push_back(std::string("scale=") + (desc->log2_chroma_w ? "trunc(iw/2)*2" : "iw") + ":" +
+                      (desc->log2_chroma_h ? "trunc(ih/2)*2" : "ih"));
+    }
+    if (venc_) {
+      // Later inputs of a join (or a changed picture) are brought to the size
+      // the encoder was opened with.
+      parts.push_back("scale=" + std::to_string(venc_->width) + ":" + std::to_string(venc_->height));
+    }
+    char fps[64];
+    std::snprintf(fps, sizeof fps, "fps=%d/%d", outRate_.num, outRate_.den);
+    parts.push_back(fps);
+    std::string chain;
+    for (const std::string& p : parts) chain += (chain.empty() ? "" : ",") + p;
+    std::string err;
+    int threads = 0;
+    if (!vgraph_.BuildVideo(frame.get(), in.frameRate, chain, vformat_, threads, &err))
+      return Fail(err);
+  }
+  int r = vgraph_.Push(frame.get());
+  if (r < 0) return Fail("Filter error: " + AvErrorText(r));
+  return DrainVideoGraph();
+}
+
+bool Pipeline::DrainVideoGraph() {
+  for (;;) {
+    FramePtr f(av_frame_alloc());
+    if (!f) return Fail("Out of memory");
+    int r = vgraph_.Pull(f.get());
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+    if (r < 0) return Fail("Filter error: " + AvErrorText(r));
+    if (videoGivenUp_ || videoLimitReached_) continue;
+    if (!venc_ && !OpenVideo(f.get())) return false;
+    // The encoder counts in frames of the output rate.
+    int64_t pts = av_rescale_q(f->pts, vgraph_.timeBase(), venc_->time_base);
+    if (pts < videoFramesOut_) continue;  // a duplicate at a join
+    if (outLimitUs_ > 0 && av_rescale_q(pts, venc_->time_base, kMicros) >= outLimitUs_) {
+      videoLimitReached_ = true;
+      continue;
+    }
+    f->pts = pts;
+    f->pict_type = AV_PICTURE_TYPE_NONE;
+    if (hooks_.output && out_.switches.VideoOutputHook) {
+      AVFrame* raw = f.release();
+      std::string err;
+      bool ok = outputHook_.Run(hooks_.output, task_, &raw, &err);
+      f.reset(raw);
+      if (!ok) return Fail(err);
+    }
+    if (!EncodeVideo(f.get())) return false;
+    videoFramesOut_ = pts + 1;
+    control_.videoFrames.fetch_add(1, std::memory_order_relaxed);
+    UpdateProgress(av_rescale_q(pts + 1, venc_->time_base, kMicros));
+  }
+}
+
+bool Pipeline::OpenVideo(const AVFrame* first) {
+  VideoEncoderParams p;
+  p.width = first->width;
+  p.height = first->height;
+  p.pixelFormat = static_cast<AVPixelFormat>(first->format);
+  p.frameRate = outRate_;
+  p.sample = first;
+  if (o_.aspect) {
+    AVRational sar = av_mul_q(*o_.aspect, AVRational{p.height, p.width});
+    av_reduce(&sar.num, &sar.den, sar.num, sar.den, 65535);
+    p.sampleAspect = sar;
+  } else {
+    p.sampleAspect = first->sample_aspect_ratio.num > 0 ? first->sample_aspect_ratio
+                                                        : vgraph_.sampleAspect();
+  }
+  std::string err;
+  if (!OpenVideoEncoder(vcodec_, p, o_, mux_.needsGlobalHeader(), &venc_, &err)) return Fail(err);
+  slotTb_[kVideo] = venc_->time_base;
+  return MaybeWriteHeader(false);
+}
+
+bool Pipeline::EncodeVideo(AVFrame* frame) {
+  int r = avcodec_send_frame(venc_, frame);
+  if (r < 0 && r != AVERROR_EOF) return Fail("Video encoding failed: " + AvErrorText(r));
+  for (;;) {
+    r = avcodec_receive_packet(venc_, packet_);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+    if (r < 0) return Fail("Video encoding failed: " + AvErrorText(r));
+    if (!Emit(kVideo, packet_, venc_->time_base)) return false;
+  }
+}
+
+// ---- sound -----------------------------------------------------------------
+
+bool Pipeline::EnsureAudioEncoder(const AVFrame* sample) {
+  if (aenc_) return true;
+  int rate = 0, channels = 0;
+  AVSampleFormat format = AV_SAMPLE_FMT_NONE;
+  AVChannelLayout wanted{};
+  if (sample) {
+    rate = sample->sample_rate;
+    format = static_cast<AVSampleFormat>(sample->format);
+    av_channel_layout_copy(&wanted, &sample->ch_layout);
+  } else {
+    for (const TaskInput& in : inputs_)
+      if (in.audioStream >= 0) {
+        rate = in.streams[in.audioStream].sampleRate;
+        channels = in.streams[in.audioStream].channels;
+        break;
+      }
+    av_channel_layout_default(&wanted, channels > 0 ? channels : 2);
+  }
+  if (o_.channels) {
+    av_channel_layout_uninit(&wanted);
+    av_channel_layout_default(&wanted, *o_.channels);
+  }
+  if (wanted.nb_channels <= 0) av_channel_layout_default(&wanted, 2);
+  if (o_.sampleRate) rate = *o_.sampleRate;
+  if (rate <= 0) rate = 44100;
+  AudioEncoderParams p;
+  p.sampleRate = ChooseSampleRate(acodec_, rate);
+  p.sampleFormat = ChooseSampleFormat(acodec_, format == AV_SAMPLE_FMT_NONE ? AV_SAMPLE_FMT_FLTP : format);
+  ChooseChannelLayout(acodec_, wanted, &p.layout);
+  av_channel_layout_uninit(&wanted);
+  std::string err;
+  bool ok = OpenAudioEncoder(acodec_, p, o_, mux_.needsGlobalHeader(), &aenc_, &err);
+  av_channel_layout_uninit(&p.layout);
+  if (!ok) return Fail(err);
+  fifo_ = av_audio_fifo_alloc(aenc_->sample_fmt, aenc_->ch_layout.nb_channels, 4096);
+  if (!fifo_) return Fail("Out of memory");
+  slotTb_[kAudio] = aenc_->time_base;
+  // Sound that starts late in a join begins where the task now stands.
+  samplesWritten_ = samplesEncoded_ = av_rescale(offsetUs_, aenc_->sample_rate, 1000000);
+  if (outLimitUs_ > 0) audioLimitSamples_ = av_rescale(outLimitUs_, aenc_->sample_rate, 1000000);
+  return MaybeWriteHeader(false);
+}
+
+bool Pipeline::AudioFrame(const AVFrame* decoded, int64_t relUs, size_t) {
+  if (!EnsureAudioEncoder(decoded)) return false;
+  if (!agraph_.Accepts(decoded)) {
+    if (agraph_.built()) {
+      agraph_.Close(AV_NOPTS_VALUE);
+      if (!DrainAudioGraph()) return false;
+    }
+    std::string desc;
+    if (o_.volume && *o_.volume != 256) {
+      char v[64];
+      std::snprintf(v, sizeof v, "volume=%f", *o_.volume / 256.0);
+      desc = v;
+    }
+    std::string err;
+    if (!agraph_.BuildAudio(decoded, desc, aenc_->sample_fmt, aenc_->sample_rate, aenc_->ch_layout, &err))
+      return Fail(err);
+  }
+  FramePtr frame(av_frame_alloc());
+  if (!frame || av_frame_ref(frame.get(), decoded) < 0) return Fail("Out of memory");
+  // The graph counts in input samples, on the output timeline.
+  frame->pts = av_rescale(offsetUs_ + relUs, decoded->sample_rate, 1000000);
+  int r = agraph_.Push(frame.get());
+  if (r < 0) return Fail("Filter error: " + AvErrorText(r));
+  return DrainAudioGraph();
+}
+
+bool Pipeline::DrainAudioGraph() {
+  for (;;) {
+    FramePtr f(av_frame_alloc());
+    if (!f) return Fail("Out of memory");
+    int r = agraph_.Pull(f.get());
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+    if (r < 0) return Fail("Filter error: " + AvErrorText(r));
+    int64_t start = f->pts == AV_NOPTS_VALUE
+                        ? samplesWritten_
+                        : av_rescale_q(f->pts, agraph_.timeBase(), AVRational{1, aenc_->sample_rate});
+    if (!WriteSamples(f.get(), start)) return false;
+    if (!EncodeAudioFromFifo(false)) return false;
+  }
+}
+
+bool Pipeline::WriteSamples(const AVFrame* frame, int64_t start) {
+  int64_t count = frame->nb_samples;
+  int64_t skip = 0;
+  if (!segmentAligned_) {
+    // The first sound of an input is placed at its time: silence before it,
+    // or its overlap with what is already written cut away. Within an input
+    // the sound is taken as contiguous, as the ffmpeg tool does.
+    segmentAligned_ = true;
+    if (start > samplesWritten_ && !PadSilenceTo(start)) return false;
+    if (start < samplesWritten_) skip = std::min(count, samplesWritten_ - start);
+  }
+  count -= skip;
+  if (audioLimitSamples_ >= 0) count = std::min(count, audioLimitSamples_ - samplesWritten_);
+  if (count <= 0) return true;
+  const int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format));
+  const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
+  const int channels = frame->ch_layout.nb_channels;
+  void* planes[AV_NUM_DATA_POINTERS] = {nullptr};
+  const int nPlanes = planar ? channels : 1;
+  for (int i = 0; i < nPlanes; ++i)
+    planes[i] = frame->extended_data[i] + skip * bytes * (planar ? 1 : channels);
+  if (av_audio_fifo_write(fifo_, planes, static_cast<int>(count)) < count) return Fail("Out of memory");
+  samplesWritten_ += count;
+  return true;
+}
+
+bool Pipeline::PadSilenceTo(int64_t sample) {
+  if (audioLimitSamples_ >= 0) sample = std::min(sample, audioLimitSamples_);
+  while (samplesWritten_ < sample) {
+    int n = static_cast<int>(std::min<int64_t>(sample - samplesWritten_, 4096));
+    uint8_t** data = nullptr;
+    if (av_samples_alloc_array_and_samples(&data, nullptr, aenc_->ch_layout.nb_channels, n,
+                                           aenc_->sample_fmt, 0) < 0)
+      return Fail("Out of memory");
+    av_samples_set_silence(data, 0, n, aenc_->ch_layout.nb_channels, aenc_->sample_fmt);
+    int w = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(data), n);
+    av_freep(&data[0]);
+    av_freep(&data);
+    if (w < n) return Fail("Out of memory");
+    samplesWritten_ += n;
+  }
+  return true;
+}
+
+bool Pipeline::EncodeAudioFromFifo(bool flush) {
+  const bool anySize = aenc_->frame_size <= 0 ||
+                       (aenc_->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+  const int chunk = aenc_->frame_size > 0 ? aenc_->frame_size : 1024;
+  for (;;) {
+    int have = av_audio_fifo_size(fifo_);
+    if (have <= 0 || (have < chunk && !flush)) break;
+    int n = std::min(have, chunk);
+    if (!anySize && n < chunk && !flush) break;
+    FramePtr f(av_frame_alloc());
+    if (!f) return Fail("Out of memory");
+    f->nb_samples = n;
+    f->format = aenc_->sample_fmt;
+    f->sample_rate = aenc_->sample_rate;
+    av_channel_layout_copy(&f->ch_layout, &aenc_->ch_layout);
+    if (av_frame_get_buffer(f.get(), 0) < 0) return Fail("Out of memory");
+    av_audio_fifo_read(fifo_, reinterpret_cast<void**>(f->extended_data), n);
+    f->pts = samplesEncoded_;
+    samplesEncoded_ += n;
+    int r = avcodec_send_frame(aenc_, f.get());
+    if (r < 0) return Fail("Audio encoding failed: " + AvErrorText(r));
+    for (;;) {
+      r = avcodec_receive_packet(aenc_, packet_);
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
+      if (r < 0) return Fail("Audio encoding failed: " + AvErrorText(r));
+      if (!Emit(kAudio, packet_, aenc_->time_base)) return false;
+    }
+    if (!venc_) UpdateProgress(av_rescale(samplesEncoded_, 1000000, aenc_->sample_rate));
+  }
+  if (flush) {
+    int r = avcodec_send_frame(aenc_, nullptr);
+    if (r < 0 && r != AVERROR_EOF) return Fail("Audio encoding failed: " + AvErrorText(r));
+    for (;;) {
+      r = avcodec_receive_packet(aenc_, packet_);
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
+      if (r < 0) return Fail("Audio encoding failed: " + AvErrorText(r));
+      if (!Emit(kAudio, packet_, aenc_->time_base)) return false;
+    }
+  }
+  return true;
+}
+
+// ---- muxing ----------------------------------------------------------------
+
+bool Pipeline::MaybeWriteHeader(bool force) {
+  if (headerWritten_) return true;
+  bool videoReady = !wantVideo_ || videoGivenUp_ || venc_;
+  bool audioReady = !wantAudio_ || aenc_;
+  if (!force && !(videoReady && audioReady)) {
+    if (pending_.size() < kMaxPendingPackets) return true;
+    // A stream that has not started by now: sound starts from the facts,
+    // pictures are left out.
+    if (wantAudio_ && !aenc_ && !EnsureAudioEncoder(nullptr)) return false;
+    if (headerWritten_) return true;
+    if (wantVideo_ && !venc_) videoGivenUp_ = true;
+  }
+  if (!venc_ && !aenc_) return true;  // nothing to write yet; Run reports it
+  if (wantVideo_ && !venc_) videoGivenUp_ = true;
+  if (venc_) {
+    uint32_t tag = 0;
+    if (!o_.videoTag.empty()) {
+      if (o_.videoTag.size() <= 4) {
+        char t[4] = {' ', ' ', ' ', ' '};
+        std::memcpy(t, o_.videoTag.data(), o_.videoTag.size());
+        tag = MKTAG(t[0], t[1], t[2], t[3]);
+      } else {
+        tag = static_cast<uint32_t>(std::strtoul(o_.videoTag.c_str(), nullptr, 0));
+      }
+    }
+    streamOf_[kVideo] = mux_.AddStream(venc_, tag);
+  }
+  if (aenc_) streamOf_[kAudio] = mux_.AddStream(aenc_, 0);
+  if (copySubtitles_) {
+    const TaskInput& in = inputs_.front();
+    streamOf_[kSubtitle] = mux_.AddCopiedStream(in.streams[in.subtitleStream].codecpar, kMicros);
+    slotTb_[kSubtitle] = kMicros;
+  }
+  for (int s = 0; s < kSlots; ++s)
+    if ((s == kVideo && venc_ && streamOf_[s] < 0) || (s == kAudio && aenc_ && streamOf_[s] < 0))
+      return Fail("Cannot add a stream to the output file");
+  std::string err;
+  if (!mux_.CloseStreams(&err)) return Fail(err);
+  headerWritten_ = true;
+  for (auto& [slot, p] : pending_) {
+    bool ok = streamOf_[slot] < 0 || mux_.Write(p, streamOf_[slot], slotTb_[slot], &err);
+    av_packet_free(&p);
+    if (!ok) {
+      pending_.clear();
+      return Fail(err);
+    }
+  }
+  pending_.clear();
+  return true;
+}
+
+bool Pipeline::Emit(int slot, AVPacket* packet, AVRational tb) {
+  if (!headerWritten_) {
+    AVPacket* copy = av_packet_alloc();
+    if (!copy) return Fail("Out of memory");
+    av_packet_move_ref(copy, packet);
+    // Queued packets are kept in their slot's time base.
+    if (av_cmp_q(tb, slotTb_[slot]) != 0) av_packet_rescale_ts(copy, tb, slotTb_[slot]);
+    pending_.emplace_back(slot, copy);
+    return MaybeWriteHeader(false);
+  }
+  if (streamOf_[slot] < 0) {
+    av_packet_unref(packet);
+    return true;
+  }
+  std::string err;
+  if (!mux_.Write(packet, streamOf_[slot], tb, &err)) return Fail(err);
+  return true;
+}
+
+int FirstStream(const std::vector<StreamFacts>& streams, AVMediaType type) {
+  int best = -1;
+  for (const StreamFacts& s : streams) {
+    if (s.type != type || s.attachedPicture) continue;
+    if (best < 0) best = s.index;
+    // The opener prefers the largest picture / most channels; so do we.
+    const StreamFacts& b = streams[best];
+    if (type == AVMEDIA_TYPE_VIDEO && s.width * s.height > b.width * b.height) best = s.index;
+    if (type == AVMEDIA_TYPE_AUDIO && s.channels > b.channels) best = s.index;
+  }
+  return best;
+}
+
+}  // namespace
+
+bool TranscodeTask::ProbeInput(const std::string& name, const std::string& optionText,
+                               TaskInput* out, std::string* error) {
+  InstallFfmpegLog();
+  TaskInput in;
+  in.name = name;
+  in.optionText = optionText;
+  if (!ParseInputOptions(optionText, &in.options, error)) return false;
+  OpenOptions open;
+  open.decodeVideo = !in.options.noVideo;
+  std::string err;
+  std::unique_ptr<InputSource> source = OpenInput(name, open, &err);
+  if (!source) {
+    *error = err.empty() ? "Cannot open '" + name + "'" : err;
+    return false;
+  }
+  in.streams = source->streams();
+  in.durationUs = source->durationUs();
+  if (!in.options.noVideo) in.videoStream = FirstStream(in.streams, AVMEDIA_TYPE_VIDEO);
+  in.audioStream = FirstStream(in.streams, AVMEDIA_TYPE_AUDIO);
+  if (in.videoStream >= 0) in.frameRate = in.streams[in.videoStream].frameRate;
+  int sub = FirstStream(in.streams, AVMEDIA_TYPE_SUBTITLE);
+  if (sub >= 0 && in.streams[sub].codecpar) {
+    // The streams' parameters belong to the source, which closes now.
+    in.subtitleStream = sub;
+    in.subtitleParameters = std::shared_ptr<AVCodecParameters>(
+        avcodec_parameters_alloc(), [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
+    avcodec_parameters_copy(in.subtitleParameters.get(), in.streams[sub].codecpar);
+  }
+  for (StreamFacts& s : in.streams) s.codecpar = nullptr;
+  if (in.subtitleStream >= 0) in.streams[in.subtitleStream].codecpar = in.subtitleParameters.get();
+  *out = std::move(in);
+  return true;
+}
+
+bool TranscodeTask::SetOutput(const std::string& path, const std::string& optionText,
+                              const TOutputOptions& switches, std::string* error) {
+  InstallFfmpegLog();
+  TaskOutput out;
+  out.path = path;
+  out.optionText = optionText;
+  out.switches = switches;
+  out.switches.Options = optionText;
+  if (!ParseOutputOptions(optionText, &out.options, error)) return false;
+  AVRational inputRate{0, 1};
+  for (const TaskInput& in : inputs_)
+    if (in.frameRate.num > 0) {
+      inputRate = in.frameRate;
+      break;
+    }
+  if (!ApplyTargetPreset(inputRate, &out.options, error)) return false;
+  // The container and encoders must exist now, not when the task runs.
+  Muxer probe;
+  if (!probe.Prepare(path, out.options.format, error)) return false;
+  out.set = true;
+  output_ = std::move(out);
+  return true;
+}
+
+int64_t TranscodeTask::TotalDurationUs() const {
+  if (output_.options.durationUs > 0) return output_.options.durationUs;
+  int64_t total = 0;
+  for (const TaskInput& in : inputs_) {
+    int64_t d = in.durationUs >= 0 ? std::max<int64_t>(0, in.durationUs - in.options.startUs) : -1;
+    if (in.options.durationUs > 0) d = d < 0 ? in.options.durationUs : std::min(d, in.options.durationUs);
+    if (d < 0) return -1;
+    total += d;
+  }
+  return total;
+}
+
+TaskResult TranscodeTask::Run(int taskIndex, TaskControl& control, const TaskHooks& hooks) const {
+  InstallFfmpegLog();
+  TaskResult result;
+  if (!output_.set || inputs_.empty()) {
+    result.failed = true;
+    result.error = "The task has no output";
+    return result;
+  }
+  Pipeline pipeline(inputs_, output_, taskIndex, control, hooks);
+  return pipeline.Run();
+}
+
+}  // namespace tess::media

@@ -1,0 +1,90 @@
+// One task of the transcoder: its inputs (one, or several joined into one
+// output), its output file and options, and the pipeline that converts them
+// on the worker thread the scheduler gives it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/input_source.h"
+#include "media/option_parser.h"
+#include "media/transcoder.h"
+
+namespace tess::media {
+
+struct TaskInput {
+  std::string name;
+  std::string optionText;
+  InputOptionSet options;
+  // Facts of the input as probed when it was added.
+  std::vector<StreamFacts> streams;
+  int64_t durationUs = -1;
+  int videoStream = -1;   // the stream the opener will decode, -1 none
+  int audioStream = -1;
+  int subtitleStream = -1;
+  AVRational frameRate{0, 1};
+  // Codec parameters of the subtitle stream, kept past the probe for a copy.
+  std::shared_ptr<AVCodecParameters> subtitleParameters;
+};
+
+struct TaskOutput {
+  bool set = false;
+  std::string path;
+  std::string optionText;
+  OutputOptionSet options;  // with the -target preset applied
+  TOutputOptions switches;
+};
+
+// What the worker shares with the scheduler while it runs.
+struct TaskControl {
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> currentUs{0};   // output time reached
+  std::atomic<int64_t> videoFrames{0}; // pictures encoded
+};
+
+struct TaskHooks {
+  std::function<void(const THookInfo&)> input;   // before the -vf chain
+  std::function<void(const THookInfo&)> output;  // after it
+};
+
+struct TaskResult {
+  bool finished = false;
+  bool failed = false;
+  std::string error;
+};
+
+class TranscodeTask {
+ public:
+  // Opens and probes an input, then closes it again (the run reopens it with
+  // only the streams it needs). False with *error when it cannot be opened or
+  // its options are refused.
+  static bool ProbeInput(const std::string& name, const std::string& optionText, TaskInput* out,
+                         std::string* error);
+
+  void AddInput(TaskInput input) { inputs_.push_back(std::move(input)); }
+  // Parses the output options against the first input (for a target's norm);
+  // false with *error when an option, an encoder or the container is refused.
+  bool SetOutput(const std::string& path, const std::string& optionText,
+                 const TOutputOptions& switches, std::string* error);
+
+  const std::vector<TaskInput>& inputs() const { return inputs_; }
+  const TaskOutput& output() const { return output_; }
+
+  // The task's -t, else its inputs' durations after their -ss (summed for a
+  // merge), -1 when unknown.
+  int64_t TotalDurationUs() const;
+
+  // Converts; returns when done, failed or stopped (control.stop). A task
+  // that does not finish leaves no output file behind.
+  TaskResult Run(int taskIndex, TaskControl& control, const TaskHooks& hooks) const;
+
+ private:
+  std::vector<TaskInput> inputs_;
+  TaskOutput output_;
+};
+
+}  // namespace tess::media
