@@ -1,0 +1,102 @@
+// The byte side of a DVD title: the cells of a chapter range read VOBU by
+// VOBU from the disc, as one stream of 2048-byte packs for the mpeg demuxer.
+//
+// Every VOBU starts with a NAV pack whose DSI says where the VOBU ends and,
+// inside the interleaved blocks of multi-angle or seamless-branching titles,
+// where this angle's next interleaved unit starts (the other angles' units lie
+// in between). The sector reads go through SectorReader so the walk can be
+// driven by hand-built sectors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/dvddec/dvddec_stream.h"
+
+namespace tess::media::dvd {
+
+constexpr int kSectorSize = DVD_STREAM_SECTOR_SIZE;
+
+// What the reader needs of a NAV pack (PCI and DSI); addresses are relative
+// to the NAV pack's own sector.
+struct NavPack {
+  uint32_t vobuStartPtm = 0;   // PCI vobu_s_ptm: first picture shown, 90 kHz
+  uint32_t vobuEndPtm = 0;
+  uint32_t vobuEnd = 0;        // DSI vobu_ea: last sector of this VOBU
+  uint16_t category = 0;       // DSI sml_pbi category (interleaved-unit flags)
+  uint32_t ilvuEnd = 0;        // DSI ilvu_ea: last sector of this interleaved unit
+  uint32_t nextIlvu = 0;       // DSI ilvu_sa: first sector of this angle's next unit
+};
+
+constexpr uint16_t kCategoryInIlvu = 0x4000;
+constexpr uint16_t kCategoryUnitEnd = 0x1000;
+
+// False when the sector is not a NAV pack.
+bool ParseNavPack(const uint8_t* sector, NavPack* out);
+
+class SectorReader {
+ public:
+  virtual ~SectorReader() = default;
+  // Blocks read, or one of the DVD_STREAM_ results (negative).
+  virtual int read(uint32_t sector, int count, uint8_t* buffer) = 0;
+  virtual std::string lastError() const = 0;
+};
+
+// The sector after the VOBU of the NAV pack at `sector`, or 0 when the cell
+// ends there (a VOBU never starts at sector 0 of a title's cells walk, since
+// the next one always lies after the current).
+uint32_t NextVobuSector(uint32_t sector, const NavPack& nav, const DVDStreamCell& cell);
+
+class TitleByteStream {
+ public:
+  // vobuMap: the title set's VOBU start sectors, ascending (may be empty).
+  TitleByteStream(SectorReader& reader, std::vector<DVDStreamCell> cells, std::vector<uint32_t> vobuMap,
+                  int title);
+
+  // Restart the stream at a VOBU start inside a cell; positions count from 0 again.
+  void restart(size_t cell, uint32_t sector);
+  // Fills buffer with whole packs. Returns bytes (> 0), 0 at the end of the
+  // last cell, or a negative value with error() set.
+  int read(uint8_t* buffer, int size);
+
+  // Cell whose bytes lie at stream position pos (since the last restart).
+  size_t cellAt(int64_t pos) const;
+  // vobu_s_ptm of the cell's first VOBU (read from the disc when not seen
+  // yet); -1 when it cannot be read.
+  int64_t cellFirstPtm(size_t cell);
+  // The last VOBU of a cell whose picture starts at or before ptm (a
+  // position to restart at for a seek); the cell's first sector otherwise.
+  uint32_t vobuBefore(size_t cell, int64_t ptm, int vobusEarlier);
+
+  const std::vector<DVDStreamCell>& cells() const { return cells_; }
+  const std::string& error() const { return error_; }
+
+  static constexpr int kMaxConsecutiveFailures = 16;
+
+ private:
+  int readRetried(uint32_t sector, int count, uint8_t* buffer);
+  bool startVobu(uint8_t* navOut);        // false at the end or on error (error_ set)
+  uint32_t nextMappedVobu(uint32_t after) const;
+  void noteFailure(uint32_t sector);
+  bool readNav(uint32_t sector, NavPack* nav);
+
+  SectorReader& reader_;
+  std::vector<DVDStreamCell> cells_;
+  std::vector<uint32_t> vobuMap_;
+  int title_;
+  std::vector<int64_t> firstPtm_;
+
+  size_t cell_ = 0;
+  uint32_t nextVobu_ = 0;   // sector of the next VOBU to start, or a mark that the cell is done
+  uint32_t cur_ = 1, last_ = 0;  // sectors of the current VOBU still to deliver
+  int64_t pos_ = 0;
+  struct Segment { int64_t pos; size_t cell; };
+  std::vector<Segment> segments_;
+  int failures_ = 0;
+  bool fatal_ = false;
+  bool ended_ = false;
+  std::string error_;
+};
+
+}  // namespace tess::media::dvd
