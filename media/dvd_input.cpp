@@ -21,13 +21,14 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "media/av_util.h"
 #include "media/dvd_title_reader.h"
 #include "media/dvddec/dvddec_stream.h"
 
 namespace tess::media {
 namespace {
 
-constexpr AVRational kUs{1, 1000000};
+constexpr AVRational kUs = kMicroseconds;
 constexpr AVRational kPts90k{1, DVD_STREAM_PTS_HZ};
 constexpr int kAvioBufferSize = 32 * dvd::kSectorSize;
 
@@ -958,12 +959,9 @@ void SetDvdLibraryFolder(const std::string& folder) {
   g_libraryFolder = folder;
 }
 
-// TEMP until the file branch lands with the opener's definition.
-void SetDvdInputOpener(DvdInputOpener opener) __attribute__((weak));
-
 void RegisterDvdInput(const std::string& libraryFolder) {
   SetDvdLibraryFolder(libraryFolder);
-  if (&SetDvdInputOpener) SetDvdInputOpener(&OpenDvdInput);
+  SetDvdInputOpener(&OpenDvdInput);
 }
 
 std::unique_ptr<InputSource> OpenDvdInput(const std::string& url, const OpenOptions& options, std::string* error) {

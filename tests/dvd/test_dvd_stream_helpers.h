@@ -30,8 +30,9 @@ inline std::string Url(const std::string& source, int title, int from, int to, i
 
 inline std::unique_ptr<media::InputSource> Open(const std::string& url, std::string* error,
                                                 media::OpenOptions options = {}) {
-  media::SetDvdLibraryFolder(std::string(TESS_PROGRAM_DIR) + "/Data");
-  return media::OpenDvdInput(url, options, error);
+  // Through the opener every consumer uses, as the program registers it.
+  media::RegisterDvdInput(std::string(TESS_PROGRAM_DIR) + "/Data");
+  return media::OpenInput(url, options, error);
 }
 
 // A decoded picture as its planes packed without padding (8-bit YUV).
