@@ -71,6 +71,18 @@ typedef int32_t (*DVDEnumTitleFn)(const char* path);               /* title coun
 typedef int32_t (*DVDGetTitleFn)(int32_t index, TDVDTitleInfo* info); /* 0 = failure */
 typedef int32_t (*DVDGetLibVersionFn)(void);
 
+/* Further entry points of the library, bound by name like the three above.
+ *
+ * DVDGetLastError: the text of the calling thread's last failure of an entry
+ * point (empty after a success); copies at most size - 1 bytes and a zero
+ * byte, returns the text's full length.
+ * DVDReadVolumeLabel: the volume label of a source libdvdread can open (UDF,
+ * else ISO9660; at most 32 bytes) and a non-zero 32-bit serial derived from
+ * the disc's ID; 0 with an empty label and serial 0 when it cannot. */
+typedef int32_t (*DVDGetLastErrorFn)(char* buffer, int32_t size);
+typedef int32_t (*DVDReadVolumeLabelFn)(const char* path, char* label, int32_t size,
+                                        uint32_t* serial);
+
 /* Further entry points for serving "opendvd:" URLs are declared in
  * dvddec_stream.h by the library's own code. */
 
