@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "edit/effects/effect_tables.h"
 #include "edit/effects/smooth_resize.h"
 #include "edit/effects/pixel_math.h"
 
@@ -13,23 +14,6 @@ namespace tess::effects {
 namespace {
 
 bool Usable(const Bitmap& b) { return !b.Empty() && b.BitsPerPixel() == 24; }
-
-void MapBytes(Bitmap& bmp, const uint8_t* table) {
-  const int n = bmp.Width() * 3;
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.Row(y);
-    for (int i = 0; i < n; ++i) p[i] = table[p[i]];
-  }
-}
-
-// Maps one colour byte of every pixel (0 blue, 1 green, 2 red).
-void MapChannel(Bitmap& bmp, int channel, const uint8_t* table) {
-  const int w = bmp.Width();
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.Row(y) + channel;
-    for (int x = 0; x < w; ++x) p[3 * x] = table[p[3 * x]];
-  }
-}
 
 // A distance larger than the picture limits every coordinate the same way as
 // the picture's own size does; capping it keeps the sums in range.
@@ -66,25 +50,69 @@ inline void SharpenPixel(Bitmap& bmp, int x, int y, int a) {
 
 }  // namespace
 
-void AdjustBrightness(Bitmap& bmp, int a) {
-  if (!Usable(bmp) || a == 0) return;
-  uint8_t t[256];
+void IdentityTable(ByteTable t) {
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
+}
+
+void BrightnessTable(int a, ByteTable t) {
   const int64_t m = std::llabs(static_cast<int64_t>(a));
   for (int i = 0; i < 256; ++i) {
     const int64_t v = a > 0 ? i + ((255 - i) * m) / 256 : i - (i * m) / 256;
     t[i] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
   }
-  MapBytes(bmp, t);
 }
 
-void AdjustContrast(Bitmap& bmp, int a) {
-  if (!Usable(bmp) || a == 0) return;
-  uint8_t t[256];
+void ContrastTable(int a, ByteTable t) {
   for (int i = 0; i < 256; ++i) {
     const int64_t d = (static_cast<int64_t>(std::abs(128 - i)) * a) / 256;  // toward zero
     const int64_t v = i <= 126 ? i - d : i + d;
     t[i] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
   }
+}
+
+void OffsetTable(int offset, ByteTable t) {
+  const int off = std::clamp(offset, -255, 255);
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(ClampToByte(i + off));
+}
+
+void ComposeTables(const ByteTable first, const ByteTable second, ByteTable t) {
+  for (int i = 0; i < 256; ++i) t[i] = second[first[i]];
+}
+
+void MapBytes(Bitmap& bmp, const ByteTable t) {
+  if (!Usable(bmp)) return;
+  const int n = bmp.Width() * 3;
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* p = bmp.Row(y);
+    for (int i = 0; i < n; ++i) p[i] = t[p[i]];
+  }
+}
+
+void MapChannels(Bitmap& bmp, const uint8_t* blue, const uint8_t* green, const uint8_t* red) {
+  if (!Usable(bmp)) return;
+  const uint8_t* tables[3] = {blue, green, red};
+  const int w = bmp.Width();
+  for (int channel = 0; channel < 3; ++channel) {
+    const uint8_t* t = tables[channel];
+    if (!t) continue;
+    for (int y = 0; y < bmp.Height(); ++y) {
+      uint8_t* p = bmp.Row(y) + channel;
+      for (int x = 0; x < w; ++x) p[3 * x] = t[p[3 * x]];
+    }
+  }
+}
+
+void AdjustBrightness(Bitmap& bmp, int a) {
+  if (a == 0) return;
+  ByteTable t;
+  BrightnessTable(a, t);
+  MapBytes(bmp, t);
+}
+
+void AdjustContrast(Bitmap& bmp, int a) {
+  if (a == 0) return;
+  ByteTable t;
+  ContrastTable(a, t);
   MapBytes(bmp, t);
 }
 
@@ -110,15 +138,15 @@ void AdjustSaturation(Bitmap& bmp, int a) {
 }
 
 void AdjustRGB(Bitmap& bmp, int r, int g, int b) {
-  if (!Usable(bmp)) return;
+  ByteTable tables[3];
   const int offsets[3] = {b, g, r};
+  const uint8_t* used[3] = {nullptr, nullptr, nullptr};
   for (int channel = 0; channel < 3; ++channel) {
-    const int off = std::clamp(offsets[channel], -255, 255);
-    if (off == 0) continue;
-    uint8_t t[256];
-    for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(ClampToByte(i + off));
-    MapChannel(bmp, channel, t);
+    if (std::clamp(offsets[channel], -255, 255) == 0) continue;
+    OffsetTable(offsets[channel], tables[channel]);
+    used[channel] = tables[channel];
   }
+  if (used[0] || used[1] || used[2]) MapChannels(bmp, used[0], used[1], used[2]);
 }
 
 void MultiplyBlend(Bitmap& dst, Bitmap& src1, const Bitmap& src2, int alpha) {
