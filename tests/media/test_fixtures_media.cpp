@@ -76,6 +76,8 @@ const FixtureCase kCases[] = {
     {fixture::kWav, "wav", "", 0, 0, "", "pcm_s16le", 44100, 2, 0, 2.0},
     {fixture::kJpeg, "image2", "mjpeg", 640, 480, "4:3", "", 0, 0, 0, 0.04},
     {fixture::kPng, "png_pipe", "png", 320, 240, "4:3", "", 0, 0, 0, -1},
+    {fixture::kBmp, "bmp_pipe", "bmp", 160, 120, "N/A", "", 0, 0, 0, -1},
+    {fixture::kCoverArtMp3, "mp3", "mjpeg", 640, 480, "4:3", "mp3", 44100, 2, 0, 2.0},
     {fixture::kSubtitleMkv, "matroska,webm", "h264", 320, 240, "4:3", "aac", 48000, 1, 2, 2.0},
     {fixture::kDottedAvi, "avi", "mpeg4", 320, 240, "4:3", "mp3", 44100, 2, 0, 2.0},
     {fixture::kUniformMkv, "matroska,webm", "ffv1", 320, 240, "4:3", "", 0, 0, 0, 1.0},
@@ -120,6 +122,12 @@ TEST(MediaFixtures, SubtitleStreamsAreTextInBothForms) {
   ASSERT_EQ(subs.size(), 2u);
   EXPECT_EQ(subs[0].at("codec_name"), "subrip");
   EXPECT_EQ(subs[1].at("codec_name"), "ass");
+}
+
+TEST(MediaFixtures, CoverArtIsAnAttachedPicture) {
+  std::string out = RunCapture("ffprobe -v error -select_streams v -show_entries stream_disposition=attached_pic "
+                               "-of csv=p=0 " + ShellQuote(MediaFixture(fixture::kCoverArtMp3)));
+  EXPECT_EQ(out, "1\n");
 }
 
 TEST(MediaFixtures, MpegProgramStreamStartsLate) {
