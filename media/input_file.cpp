@@ -124,6 +124,14 @@ class FileInput final : public InputSource {
   int seekRetries_ = 0;
   bool seekVerified_ = true;
   std::deque<Held> held_;
+
+  // A single picture: its demuxers cannot go back once read, so a seek to its
+  // start replays the picture kept here.
+  bool still_ = false;
+  int stillPictures_ = 0;
+  AVFrame* stillFrame_ = nullptr;
+  bool stillReplaying_ = false;  // after a seek: deliver stillFrame_ (if replayPending_), then the end
+  bool replayPending_ = false;
 };
 
 bool FileInput::Open(const std::string& name, const OpenOptions& options, std::string* error) {
@@ -246,6 +254,7 @@ bool FileInput::Open(const std::string& name, const OpenOptions& options, std::s
     fmt_->streams[i]->discard = used ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
   }
 
+  still_ = IsStillPictureFormat(fmt_->iformat->name) && video_.active();
   pkt_ = av_packet_alloc();
   frame_ = av_frame_alloc();
   if (!pkt_ || !frame_) return fail("out of memory");
@@ -288,6 +297,7 @@ void FileInput::Close() {
   avcodec_free_context(&audio_.ctx);
   av_packet_free(&pkt_);
   av_frame_free(&frame_);
+  av_frame_free(&stillFrame_);
   if (fmt_) avformat_close_input(&fmt_);
   receiving_ = nullptr;
 }
@@ -317,6 +327,16 @@ int FileInput::read(InputItem& out) {
   if (!fmt_) return Fail(AVERROR(EINVAL), "not open");
   av_frame_unref(frame_);
   if (!packetPending_) av_packet_unref(pkt_);
+
+  if (stillReplaying_) {
+    if (!replayPending_ || !stillFrame_ || av_frame_ref(frame_, stillFrame_) < 0) return AVERROR_EOF;
+    replayPending_ = false;
+    out.kind = InputItem::Kind::Video;
+    out.stream = video_.stream;
+    out.frame = frame_;
+    out.ptsUs = frame_->pts;
+    return 0;
+  }
 
   for (;;) {
     if (!Unverified() && !held_.empty()) {
@@ -519,6 +539,11 @@ bool FileInput::Accept(Decoder& dec, InputItem& out) {
     Hold(kind, dec.stream, us, false);
     return false;
   }
+  if (still_ && isVideo && ++stillPictures_ <= 1) {
+    stillFrame_ = av_frame_clone(f);
+  } else if (stillFrame_ && isVideo) {
+    av_frame_free(&stillFrame_);  // more than one picture: seek as any input
+  }
   out.kind = kind;
   out.stream = dec.stream;
   out.frame = f;
@@ -570,6 +595,18 @@ bool FileInput::Reseek() {
 int FileInput::seek(int64_t targetUs) {
   if (!fmt_) return Fail(AVERROR(EINVAL), "not open");
   if (targetUs < 0) targetUs = 0;
+  if (still_ && stillPictures_ == 1 && stillFrame_) {
+    stillReplaying_ = true;
+    replayPending_ = targetUs <= stillFrame_->pts;
+    return 0;
+  }
+  if (still_ && stillPictures_ == 0) {
+    // Not read yet: the picture is still to come, only the target applies.
+    seekTargetUs_ = targetUs;
+    seekVerified_ = true;
+    video_.discardBeforeUs = targetUs;
+    return 0;
+  }
   seekTargetUs_ = targetUs;
   seekFromUs_ = targetUs;
   seekBackoffUs_ = kSeekBackoffUs;

@@ -104,6 +104,8 @@ const FactsCase kFacts[] = {
     {fixture::kWav, 0, "", 0, 0, 0, 1, -1, 1, 44100, 2, 2000000},
     {fixture::kJpeg, 1, "mjpeg", 640, 480, 25, 1, 4.0 / 3, 0, -1, -1, 40000},
     {fixture::kPng, 1, "png", 320, 240, 25, 1, 4.0 / 3, 0, -1, -1, 40000},
+    {fixture::kBmp, 1, "bmp", 160, 120, 25, 1, 4.0 / 3, 0, -1, -1, 40000},
+    {fixture::kCoverArtMp3, 0, "", 0, 0, 0, 1, -1, 1, 44100, 2, 2000000},
 };
 
 TEST(Decoder, ReportsTheFactsOfEachFixture) {
@@ -124,8 +126,8 @@ TEST(Decoder, ReportsTheFactsOfEachFixture) {
     EXPECT_EQ(v.CodecName, c.videoCodec);
     EXPECT_EQ(v.Width, c.width);
     EXPECT_EQ(v.Height, c.height);
-    if (c.videoStreams > 0 && std::string(c.videoCodec) != "png") {
-      // A lone PNG has no rate of its own; every other input states 25.
+    if (c.videoStreams > 0 && std::string(c.videoCodec) != "png" && std::string(c.videoCodec) != "bmp") {
+      // A lone PNG or BMP has no rate of its own; every other input states 25.
       EXPECT_EQ(v.FrameRateNum, c.rateNum);
       EXPECT_EQ(v.FrameRateDen, c.rateDen);
     }
@@ -199,6 +201,7 @@ TEST(Decoder, DescriptionHoldsTheTwoLinesTheLoaderCuts) {
   } cases[] = {
       {fixture::kH264Mp4, "00:00:02.000"}, {fixture::kMpeg2Mpg, "00:00:02.016"},
       {fixture::kJpeg, "00:00:00.040"},    {fixture::kPng, "00:00:00.040"},
+      {fixture::kBmp, "00:00:00.040"},
       {fixture::kWav, "00:00:02.000"},     {fixture::kDottedAvi, "00:00:02.040"},
   };
   TFFDecoder dec;
@@ -286,7 +289,7 @@ TEST(Decoder, SeekYieldsTheFirstPictureAtOrAfterTheTarget) {
 TEST(Decoder, FrameToBitmapMatchesTheReferenceConversion) {
   const char* files[] = {fixture::kH264Mp4, fixture::kMpeg2Mpg,  fixture::kOddMkv,
                          fixture::kPortraitMp4, fixture::kJpeg, fixture::kPng,
-                         fixture::kDottedAvi, fixture::kUniformMkv};
+                         fixture::kDottedAvi, fixture::kUniformMkv, fixture::kBmp};
   TFFDecoder dec;
   for (const char* file : files) {
     SCOPED_TRACE(file);
