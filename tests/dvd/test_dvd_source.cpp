@@ -69,6 +69,18 @@ TEST(DvdPlugIn, UnloadableLibraryLeavesNothingBound) {
   }
 }
 
+// With no file in the folder the library is asked for by plain name: a copy
+// the loader can find that way (here: one already resident under its soname)
+// is taken.
+TEST(DvdPlugIn, FallsBackToThePlainName) {
+  const std::string data_lib = std::string(TESS_PROGRAM_DIR) + "/Data/" + tess::kDvdLibFileName;
+  void* resident = dlopen(data_lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(resident, nullptr) << dlerror();
+  tess::DVDPlugIn lib;
+  EXPECT_TRUE(lib.LoadDVDLib(TempDir("dvdlib_fallback").string()));
+  EXPECT_EQ(lib.EnumDVDTitles(Path(tess::dvdfx::kPalIso)), 1);
+}
+
 TEST(DvdPlugIn, GetDvdTitleZeroesTheRecordEvenWhenItFails) {
   const tess::DVDPlugIn& lib = Lib();
   ASSERT_EQ(lib.EnumDVDTitles(Path(tess::dvdfx::kPalIso)), 1);

@@ -86,6 +86,8 @@ TEST(DvdTitles, FixtureDiscsAreDescribedAsAuthored) {
   const Disc discs[] = {
       {tess::dvdfx::kNtscFolder, ntsc},
       {tess::dvdfx::kNtscVideoTs, ntsc},
+      {"ntsc/", ntsc},  // folders are stored with a trailing "/"
+      {"ntsc/VIDEO_TS/", ntsc},
       {tess::dvdfx::kNtscIso, ntsc},
       {tess::dvdfx::kPalIso, {kPalTitle1}},
       {tess::dvdfx::kPalFolder, {kPalTitle1}},
