@@ -19,12 +19,7 @@ namespace fs = std::filesystem;
 using tess::dvdtest::Lib;
 using tess::dvdfx::Path;
 
-fs::path TempDir(const std::string& name) {
-  const fs::path dir = fs::path(testing::TempDir()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+using tess::dvdtest::ScratchDir;
 
 void WriteFile(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
@@ -44,10 +39,10 @@ TEST(DvdPlugIn, LoadsFromDataAndBindsTheEntries) {
 TEST(DvdPlugIn, UnloadableLibraryLeavesNothingBound) {
   Dl_info where{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&DVDOpen), &where), 0);
-  const fs::path missing = TempDir("dvdlib_missing");
-  const fs::path garbage = TempDir("dvdlib_garbage");
+  const fs::path missing = ScratchDir("dvdlib_missing");
+  const fs::path garbage = ScratchDir("dvdlib_garbage");
   WriteFile(garbage / tess::kDvdLibFileName, "not a library");
-  const fs::path foreign = TempDir("dvdlib_foreign");  // loads, but has no DVDInitialize
+  const fs::path foreign = ScratchDir("dvdlib_foreign");  // loads, but has no DVDInitialize
   fs::copy_file(where.dli_fname, foreign / tess::kDvdLibFileName);
 
   for (const fs::path& folder : {missing, garbage, foreign}) {
@@ -77,7 +72,7 @@ TEST(DvdPlugIn, FallsBackToThePlainName) {
   void* resident = dlopen(data_lib.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(resident, nullptr) << dlerror();
   tess::DVDPlugIn lib;
-  EXPECT_TRUE(lib.LoadDVDLib(TempDir("dvdlib_fallback").string()));
+  EXPECT_TRUE(lib.LoadDVDLib(ScratchDir("dvdlib_fallback").string()));
   EXPECT_EQ(lib.EnumDVDTitles(Path(tess::dvdfx::kPalIso)), 1);
 }
 
@@ -97,7 +92,7 @@ TEST(DvdPlugIn, GetDvdTitleZeroesTheRecordEvenWhenItFails) {
 }
 
 TEST(DvdSource, OpticalDrivesComeFromSysfsInNaturalOrder) {
-  const fs::path root = TempDir("dvd_sysfs");
+  const fs::path root = ScratchDir("dvd_sysfs");
   WriteFile(root / "sr10" / "device" / "type", "5\n");
   WriteFile(root / "sr2" / "device" / "type", "5\n");
   fs::create_directories(root / "sr0");  // named sr, type unreadable
@@ -134,7 +129,7 @@ TEST(DvdSource, OnlyDevicesAndMountPointsAreVolumes) {
   const tess::DVDPlugIn& lib = Lib();
   // A mount point (with a blank in its name, escaped in mountinfo) of a disc
   // that has no UDF or ISO label: label empty, serial from the disc's ID.
-  const fs::path mnt = TempDir("dvd mount") / "my disc";
+  const fs::path mnt = ScratchDir("dvd mount") / "my disc";
   fs::create_directories(mnt);
   fs::create_directory_symlink(Path(tess::dvdfx::kNtscVideoTs), mnt / "VIDEO_TS");
   std::string escaped = mnt.string();
@@ -185,7 +180,7 @@ TEST(DvdSourceMenu, ListsDrivesAndDefaultsToTheFirst) {
 }
 
 TEST(DvdSourceMenu, ClicksSetTheSourceAndCancelKeepsIt) {
-  const fs::path film = TempDir("dvd_menu") / "Film";
+  const fs::path film = ScratchDir("dvd_menu") / "Film";
   fs::create_directories(film);
   std::string start_seen, filter_seen;
   std::optional<std::string> folder_answer, iso_answer;

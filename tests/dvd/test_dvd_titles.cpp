@@ -112,8 +112,7 @@ TEST(DvdTitles, FixtureDiscsAreDescribedAsAuthored) {
 }
 
 TEST(DvdTitles, SourcesThatAreNoDvdGiveNoTitlesAndSayWhy) {
-  const fs::path empty = fs::path(testing::TempDir()) / "dvd_no_disc";
-  fs::create_directories(empty);
+  const fs::path empty = tess::dvdtest::ScratchDir("dvd_no_disc");
   const struct {
     std::string path;
     const char* error_part;
@@ -206,8 +205,7 @@ TEST(DvdTitles, RecordFieldsLieAtTheirOffsets) {
 // damaged tables (its own error paths), so leak checking pauses for the loop.
 TEST(DvdTitles, ByteFlippedIfosNeverCrash) {
   const fs::path src = Path(tess::dvdfx::kNtscVideoTs);
-  const fs::path dir = fs::path(testing::TempDir()) / "dvd_fuzz" / "VIDEO_TS";
-  fs::remove_all(dir.parent_path());
+  const fs::path dir = tess::dvdtest::ScratchDir("dvd_fuzz") / "VIDEO_TS";
   fs::create_directories(dir);
   const char* ifos[] = {"VIDEO_TS", "VTS_01_0", "VTS_02_0", "VTS_03_0"};
   std::vector<std::vector<char>> originals;
