@@ -81,7 +81,8 @@ void TitleByteStream::restart(size_t cell, uint32_t sector) {
   segments_.assign(1, Segment{0, cell});
   failures_ = 0;
   ended_ = cell >= cells_.size();
-  if (!fatal_) error_.clear();
+  fatal_ = false;
+  error_.clear();
 }
 
 size_t TitleByteStream::cellAt(int64_t pos) const {
@@ -117,6 +118,7 @@ uint32_t TitleByteStream::nextMappedVobu(uint32_t after) const {
 }
 
 void TitleByteStream::noteFailure(uint32_t sector) {
+  failedSector_ = sector;
   if (++failures_ >= kMaxConsecutiveFailures) {
     fatal_ = true;
     error_ = "the DVD cannot be read: " + std::to_string(failures_) + " damaged places in a row, last in " +
@@ -129,6 +131,11 @@ bool TitleByteStream::startVobu(uint8_t* navOut) {
     if (nextVobu_ == kCellDone) {
       if (++cell_ >= cells_.size()) {
         ended_ = true;
+        if (failures_ > 0) {
+          // The title's last VOBUs were unreadable: that is no clean end.
+          fatal_ = true;
+          error_ = "the DVD cannot be read to the end of the title: damaged in " + SectorText(title_, failedSector_);
+        }
         return false;
       }
       nextVobu_ = cells_[cell_].FirstSector;
@@ -245,11 +252,12 @@ uint32_t TitleByteStream::vobuBefore(size_t cell, int64_t ptm, int vobusEarlier)
   }
   uint32_t sector = c.FirstSector;
   std::vector<uint32_t> seen;
-  for (int guard = 0; sector != 0 && guard < 1000000; ++guard) {
+  for (int guard = 0; guard < 1000000; ++guard) {
     NavPack nav;
     if (!readNav(sector, &nav) || int64_t(nav.vobuStartPtm) > ptm) break;
     seen.push_back(sector);
     sector = NextVobuSector(sector, nav, c);
+    if (sector == 0) break;  // the cell ends
   }
   if (seen.empty()) return c.FirstSector;
   return seen[seen.size() > size_t(vobusEarlier) ? seen.size() - 1 - vobusEarlier : 0];

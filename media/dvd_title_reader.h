@@ -94,6 +94,7 @@ class TitleByteStream {
   struct Segment { int64_t pos; size_t cell; };
   std::vector<Segment> segments_;
   int failures_ = 0;
+  uint32_t failedSector_ = 0;
   bool fatal_ = false;
   bool ended_ = false;
   std::string error_;
