@@ -108,7 +108,8 @@ class FileInput final : public InputSource {
   int64_t startUs_ = 0;
   int64_t fileSize_ = -1;
   Decoder video_, audio_;
-  AVPacket* pkt_ = nullptr;
+  AVPacket* pkt_ = nullptr;       // read from the demuxer
+  AVPacket* outPkt_ = nullptr;    // a subtitle packet handed out
   AVFrame* frame_ = nullptr;
   Decoder* receiving_ = nullptr;   // decoder that may hold more frames
   bool packetPending_ = false;     // pkt_ still to be sent to receiving_
@@ -256,8 +257,9 @@ bool FileInput::Open(const std::string& name, const OpenOptions& options, std::s
 
   still_ = IsStillPictureFormat(fmt_->iformat->name) && video_.active();
   pkt_ = av_packet_alloc();
+  outPkt_ = av_packet_alloc();
   frame_ = av_frame_alloc();
-  if (!pkt_ || !frame_) return fail("out of memory");
+  if (!pkt_ || !outPkt_ || !frame_) return fail("out of memory");
   return true;
 }
 
@@ -296,6 +298,7 @@ void FileInput::Close() {
   avcodec_free_context(&video_.ctx);
   avcodec_free_context(&audio_.ctx);
   av_packet_free(&pkt_);
+  av_packet_free(&outPkt_);
   av_frame_free(&frame_);
   av_frame_free(&stillFrame_);
   if (fmt_) avformat_close_input(&fmt_);
@@ -326,6 +329,7 @@ int FileInput::read(InputItem& out) {
   out = InputItem{};
   if (!fmt_) return Fail(AVERROR(EINVAL), "not open");
   av_frame_unref(frame_);
+  av_packet_unref(outPkt_);
   if (!packetPending_) av_packet_unref(pkt_);
 
   if (stillReplaying_) {
@@ -350,9 +354,9 @@ int FileInput::read(InputItem& out) {
         av_frame_free(&h.frame);
         out.frame = frame_;
       } else {
-        av_packet_move_ref(pkt_, h.packet);
+        av_packet_move_ref(outPkt_, h.packet);
         av_packet_free(&h.packet);
-        out.packet = pkt_;
+        out.packet = outPkt_;
       }
       return 0;
     }
@@ -460,7 +464,8 @@ bool FileInput::AcceptSubtitle(InputItem& out) {
   }
   out.kind = InputItem::Kind::Subtitle;
   out.stream = pkt_->stream_index;
-  out.packet = pkt_;
+  av_packet_move_ref(outPkt_, pkt_);
+  out.packet = outPkt_;
   out.ptsUs = pts;
   return true;
 }

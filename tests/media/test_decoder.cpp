@@ -7,10 +7,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "tests/media/fixture_paths.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -375,6 +378,67 @@ TEST(Decoder, FailuresNameTheFileAndLeaveDefaults) {
   ASSERT_TRUE(dec.OpenFile(MediaFixture(fixture::kPortraitMp4)));
   EXPECT_TRUE(dec.DecodeNextFrame(-1));
   EXPECT_EQ(dec.FrameWidth(), 480);
+}
+
+// A copy of a fixture in the test's own folder, changed by `damage`.
+std::string DamagedCopy(const char* file, const std::string& name,
+                        const std::function<void(std::string&)>& damage) {
+  std::string dir = testing::TempDir() + "tess_damaged_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  std::string bytes = RunCapture("cat " + ShellQuote(MediaFixture(file)));
+  damage(bytes);
+  std::string path = dir + "/" + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+TEST(Decoder, DamagedInputsEndCleanly) {
+  // Zeroed blocks inside the streams: the good pictures around them still come,
+  // and the end is reached rather than a hang or a crash.
+  struct {
+    const char* file;
+    const char* name;
+  } cases[] = {{fixture::kMpeg2Mpg, "holes.mpg"}, {fixture::kH264Mp4, "holes.mp4"},
+               {fixture::kDottedAvi, "holes.avi"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = DamagedCopy(c.file, c.name, [](std::string& b) {
+      for (size_t at : {b.size() / 3, b.size() / 2, b.size() * 3 / 4})
+        std::fill(b.begin() + at, b.begin() + std::min(b.size(), at + 8000), '\0');
+    });
+    TFFDecoder dec;
+    ASSERT_TRUE(dec.OpenFile(path)) << dec.LastErrorText();
+    int pictures = 0;
+    Bitmap bmp;
+    for (int i = 0; i < 500 && dec.DecodeNextFrame(-1); ++i) {
+      ++pictures;
+      EXPECT_TRUE(dec.FrameToBitmap(bmp));
+    }
+    EXPECT_TRUE(dec.EndOfStream());
+    EXPECT_GT(pictures, 10);
+    EXPECT_TRUE(dec.SeekTo(0, 1500000));
+  }
+
+  // Cut in half: what is there decodes, then the end.
+  std::string half = DamagedCopy(fixture::kMpeg2Mpg, "half.mpg", [](std::string& b) { b.resize(b.size() / 2); });
+  TFFDecoder dec;
+  ASSERT_TRUE(dec.OpenFile(half));
+  std::vector<int64_t> times = DecodeAllTimes(dec);
+  EXPECT_TRUE(dec.EndOfStream());
+  EXPECT_GT(times.size(), 10u);
+  EXPECT_LT(times.size(), 40u);
+
+  // Not media at all.
+  std::string junk = DamagedCopy(fixture::kWav, "junk.mp4", [](std::string& b) {
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 7919) >> 3);
+  });
+  EXPECT_FALSE(dec.OpenFile(junk));
+  EXPECT_NE(dec.LastErrorText().find(junk), std::string::npos);
+  std::filesystem::remove_all(std::filesystem::path(junk).parent_path());
 }
 
 TEST(Decoder, TwoDecodersOnTwoThreadsAtOnce) {
