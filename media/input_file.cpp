@@ -214,33 +214,24 @@ bool FileInput::Open(const std::string& name, const OpenOptions& options, std::s
 
   // The best streams as the ffmpeg tool picks them; cover art is a picture
   // attached to the file, not a video stream.
+  auto named = [&](int index, AVMediaType type) {
+    return index < static_cast<int>(facts_.size()) && facts_[index].type == type;
+  };
   int videoIndex = -1, audioIndex = -1;
   if (options.videoStream >= 0) {
-    if (options.videoStream >= static_cast<int>(facts_.size()) ||
-        facts_[options.videoStream].type != AVMEDIA_TYPE_VIDEO)
+    if (!named(options.videoStream, AVMEDIA_TYPE_VIDEO))
       return fail("stream " + std::to_string(options.videoStream) + " is not a video stream");
     videoIndex = options.videoStream;
   } else {
-    int best = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (best >= 0 && facts_[best].attachedPicture) {
-      best = -1;
-      for (const auto& f : facts_) {
-        if (f.type == AVMEDIA_TYPE_VIDEO && !f.attachedPicture) {
-          best = f.index;
-          break;
-        }
-      }
-    }
-    videoIndex = best >= 0 ? best : -1;
+    videoIndex = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (videoIndex < 0 || facts_[videoIndex].attachedPicture) videoIndex = FirstOfType(AVMEDIA_TYPE_VIDEO);
   }
   if (options.audioStream >= 0) {
-    if (options.audioStream >= static_cast<int>(facts_.size()) ||
-        facts_[options.audioStream].type != AVMEDIA_TYPE_AUDIO)
+    if (!named(options.audioStream, AVMEDIA_TYPE_AUDIO))
       return fail("stream " + std::to_string(options.audioStream) + " is not an audio stream");
     audioIndex = options.audioStream;
   } else {
-    int best = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
-    audioIndex = best >= 0 ? best : -1;
+    audioIndex = std::max(av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0), -1);
   }
   video_.stream = videoIndex;
   audio_.stream = audioIndex;
