@@ -8,6 +8,7 @@
 #include "edit/effects/effect_tables.h"
 #include "edit/effects/smooth_resize.h"
 #include "edit/effects/pixel_math.h"
+#include "edit/effects/row_kernels.h"
 
 namespace tess::effects {
 
@@ -70,11 +71,6 @@ void ContrastTable(int a, ByteTable t) {
   }
 }
 
-void OffsetTable(int offset, ByteTable t) {
-  const int off = std::clamp(offset, -255, 255);
-  for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(ClampToByte(i + off));
-}
-
 void ComposeTables(const ByteTable first, const ByteTable second, ByteTable t) {
   for (int i = 0; i < 256; ++i) t[i] = second[first[i]];
 }
@@ -88,65 +84,85 @@ void MapBytes(Bitmap& bmp, const ByteTable t) {
   }
 }
 
-void MapChannels(Bitmap& bmp, const uint8_t* blue, const uint8_t* green, const uint8_t* red) {
-  if (!Usable(bmp)) return;
-  const uint8_t* tables[3] = {blue, green, red};
-  const int w = bmp.Width();
-  for (int channel = 0; channel < 3; ++channel) {
-    const uint8_t* t = tables[channel];
-    if (!t) continue;
-    for (int y = 0; y < bmp.Height(); ++y) {
-      uint8_t* p = bmp.Row(y) + channel;
-      for (int x = 0; x < w; ++x) p[3 * x] = t[p[3 * x]];
-    }
-  }
-}
-
 void AdjustBrightness(Bitmap& bmp, int a) {
-  if (a == 0) return;
+  if (a == 0 || !Usable(bmp)) return;
+  if (std::abs(a) <= 256) {
+    for (int y = 0; y < bmp.Height(); ++y) kernels::BrightnessContrast(bmp.Row(y), bmp.Width() * 3, a, 0);
+    return;
+  }
   ByteTable t;
   BrightnessTable(a, t);
   MapBytes(bmp, t);
 }
 
 void AdjustContrast(Bitmap& bmp, int a) {
-  if (a == 0) return;
+  if (a == 0 || !Usable(bmp)) return;
+  if (std::abs(a) <= 511) {
+    for (int y = 0; y < bmp.Height(); ++y) kernels::BrightnessContrast(bmp.Row(y), bmp.Width() * 3, 0, a);
+    return;
+  }
   ByteTable t;
   ContrastTable(a, t);
   MapBytes(bmp, t);
 }
 
-void AdjustSaturation(Bitmap& bmp, int a) {
-  if (!Usable(bmp) || a == 256) return;
-  // Table values stay far inside int for any A the tables can hold; A beyond
-  // +-2^22 already drives every byte to an end.
-  const int64_t ac = std::clamp<int64_t>(a, -(1 << 22), 1 << 22);
-  int wt[256];
-  int gt[766];
-  for (int i = 0; i < 256; ++i) wt[i] = static_cast<int>((i * ac) / 256);
-  for (int s = 0; s < 766; ++s) gt[s] = s / 3 - wt[s / 3];
-  const int w = bmp.Width();
+void SaturateWithOffsets(Bitmap& bmp, int a, int r, int g, int b) {
+  if (!Usable(bmp)) return;
+  const int w = bmp.Width(), n = 3 * w;
+  std::vector<int16_t> off;
+  if (r != 0 || g != 0 || b != 0) off = ChannelPattern(w, r, g, b);
+  if (a < 0 || a > 511) {
+    // Outside the 16-bit form: the tables of the definition. Values stay far
+    // inside int for any A the tables can hold; A beyond +-2^22 already drives
+    // every byte to an end.
+    const int64_t ac = std::clamp<int64_t>(a, -(1 << 22), 1 << 22);
+    int wt[256];
+    int gt[766];
+    for (int i = 0; i < 256; ++i) wt[i] = static_cast<int>((i * ac) / 256);
+    for (int sum = 0; sum < 766; ++sum) gt[sum] = sum / 3 - wt[sum / 3];
+    for (int y = 0; y < bmp.Height(); ++y) {
+      uint8_t* p = bmp.Row(y);
+      for (int x = 0; x < w; ++x, p += 3) {
+        const int base = gt[p[0] + p[1] + p[2]];
+        for (int k = 0; k < 3; ++k) {
+          const int v = ClampToByte(base + wt[p[k]]);
+          p[k] = static_cast<uint8_t>(off.empty() ? v : ClampToByte(v + off[static_cast<size_t>(k)]));
+        }
+      }
+    }
+    return;
+  }
+  // The grey term g - (g * A) div 256 of each pixel, spread over its three
+  // bytes, then one run over the row's bytes.
+  std::vector<int16_t> base(static_cast<size_t>(n));
   for (int y = 0; y < bmp.Height(); ++y) {
     uint8_t* p = bmp.Row(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      const int g = gt[p[0] + p[1] + p[2]];
-      p[0] = static_cast<uint8_t>(ClampToByte(g + wt[p[0]]));
-      p[1] = static_cast<uint8_t>(ClampToByte(g + wt[p[1]]));
-      p[2] = static_cast<uint8_t>(ClampToByte(g + wt[p[2]]));
+    for (int x = 0; x < w; ++x) {
+      const int grey = (p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3;
+      const int16_t t = static_cast<int16_t>(grey - ((grey * a) >> 8));
+      base[3 * x] = base[3 * x + 1] = base[3 * x + 2] = t;
     }
+    kernels::Saturate(p, base.data(), n, a, off.empty() ? nullptr : off.data());
   }
 }
 
+void AdjustSaturation(Bitmap& bmp, int a) {
+  if (a == 256) return;
+  SaturateWithOffsets(bmp, a, 0, 0, 0);
+}
+
+std::vector<int16_t> ChannelPattern(int width, int r, int g, int b) {
+  const int16_t o[3] = {static_cast<int16_t>(std::clamp(b, -255, 255)), static_cast<int16_t>(std::clamp(g, -255, 255)),
+                        static_cast<int16_t>(std::clamp(r, -255, 255))};
+  std::vector<int16_t> pattern(static_cast<size_t>(width) * 3);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = o[i % 3];
+  return pattern;
+}
+
 void AdjustRGB(Bitmap& bmp, int r, int g, int b) {
-  ByteTable tables[3];
-  const int offsets[3] = {b, g, r};
-  const uint8_t* used[3] = {nullptr, nullptr, nullptr};
-  for (int channel = 0; channel < 3; ++channel) {
-    if (std::clamp(offsets[channel], -255, 255) == 0) continue;
-    OffsetTable(offsets[channel], tables[channel]);
-    used[channel] = tables[channel];
-  }
-  if (used[0] || used[1] || used[2]) MapChannels(bmp, used[0], used[1], used[2]);
+  if (!Usable(bmp) || (r == 0 && g == 0 && b == 0)) return;
+  const std::vector<int16_t> pattern = ChannelPattern(bmp.Width(), r, g, b);
+  for (int y = 0; y < bmp.Height(); ++y) kernels::AddClamp(bmp.Row(y), pattern.data(), bmp.Width() * 3);
 }
 
 void MultiplyBlend(Bitmap& dst, Bitmap& src1, const Bitmap& src2, int alpha) {
@@ -195,15 +211,16 @@ void AddMonoNoise(Bitmap& bmp, int a, RandomSource& random) {
   const int w = bmp.Width();
   const int half = a / 2;
   std::vector<uint32_t> draws(static_cast<size_t>(w));
+  std::vector<int16_t> noise(static_cast<size_t>(w) * 3);
   for (int y = 0; y < bmp.Height(); ++y) {
     random.Draw(draws.data(), draws.size(), static_cast<uint32_t>(a));
-    uint8_t* p = bmp.Row(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      const int n = static_cast<int>(draws[static_cast<size_t>(x)]) - half;
-      p[0] = static_cast<uint8_t>(ClampToByte(p[0] + n));
-      p[1] = static_cast<uint8_t>(ClampToByte(p[1] + n));
-      p[2] = static_cast<uint8_t>(ClampToByte(p[2] + n));
+    for (int x = 0; x < w; ++x) {
+      // Beyond +-255 every byte reaches an end anyway.
+      const int n = std::clamp(static_cast<int>(draws[static_cast<size_t>(x)] - static_cast<uint32_t>(half)), -255, 255);
+      noise[3 * static_cast<size_t>(x)] = noise[3 * static_cast<size_t>(x) + 1] = noise[3 * static_cast<size_t>(x) + 2] =
+          static_cast<int16_t>(n);
     }
+    kernels::AddClamp(bmp.Row(y), noise.data(), 3 * w);
   }
 }
 
@@ -260,8 +277,10 @@ void Sharpen(Bitmap& bmp, int a) {
       k[static_cast<size_t>(i)] = up[i - s] + up[i] + up[i + s] + dn[i - s] + dn[i] + dn[i + s] + row[i + s];
     for (int x = 0; x < midBegin; ++x) SharpenPixel(bmp, x, y, a);
     for (int i = 3 * midBegin; i < 3 * midEnd; ++i) {
+      // (256 c - 16 S) / 128 = (16 c - S) / 8; toward zero or toward minus
+      // infinity differ only below 0, which clamps to 0 either way.
       const int sum = k[static_cast<size_t>(i)] + row[i - s];
-      row[i] = static_cast<uint8_t>(ClampToByte((256 * row[i] - 16 * sum) / 128));
+      row[i] = static_cast<uint8_t>(std::clamp((16 * row[i] - sum) >> 3, 0, 255));
     }
     for (int x = midEnd; x < w; ++x) SharpenPixel(bmp, x, y, a);
   }

@@ -7,6 +7,7 @@
 #include "edit/effects/effect_filters.h"
 #include "edit/effects/effect_tables.h"
 #include "edit/effects/pixel_math.h"
+#include "edit/effects/row_kernels.h"
 #include "edit/effects/smooth_resize.h"
 
 namespace tess::effects {
@@ -166,15 +167,10 @@ void EffectPipeline::Process(Bitmap& work, const EffectStrengths& s, PreviewStep
   if (flip_) FlipVertical(work);
   if (mirror_) MirrorHorizontal(work);
 
-  // Brightness and Contrast follow each other: one pass through both tables.
+  // Brightness and Contrast follow each other: one pass through both.
   if (s.Brightness != 0 || s.Contrast != 0) {
-    ByteTable b, c, t;
-    IdentityTable(b);
-    IdentityTable(c);
-    if (s.Brightness != 0) BrightnessTable(s.Brightness, b);
-    if (s.Contrast != 0) ContrastTable(s.Contrast, c);
-    ComposeTables(b, c, t);
-    MapBytes(work, t);
+    const int n = work.Width() * 3;
+    for (int y = 0; y < work.Height(); ++y) kernels::BrightnessContrast(work.Row(y), n, s.Brightness, s.Contrast);
   }
   if (s.Saturation != 0) AdjustSaturation(work, s.Saturation + 255);
   if (s.Mosaic != 0) Mosaic(work, s.Mosaic, s.Mosaic);
@@ -182,15 +178,10 @@ void EffectPipeline::Process(Bitmap& work, const EffectStrengths& s, PreviewStep
   if (s.Sharpen != 0) Sharpen(work, s.Sharpen);
   if (s.Emboss != 0) Emboss(work);
   if (s.Noise != 0) AddMonoNoise(work, s.Noise, *random_);
-  if (s.OldFilm != 0) AdjustSaturation(work, std::max(0, 255 - 25 * s.OldFilm));
-  // Red, Green and Blue each touch one byte of the pixel: one pass.
-  if (s.Red != 0 || s.Green != 0 || s.Blue != 0) {
-    ByteTable r, g, b;
-    if (s.Red != 0) OffsetTable(s.Red, r);
-    if (s.Green != 0) OffsetTable(s.Green, g);
-    if (s.Blue != 0) OffsetTable(s.Blue, b);
-    MapChannels(work, s.Blue ? b : nullptr, s.Green ? g : nullptr, s.Red ? r : nullptr);
-  }
+  // The Old Film colour loss and the Red, Green and Blue offsets follow each
+  // other: one pass.
+  if (s.OldFilm != 0) SaturateWithOffsets(work, std::max(0, 255 - 25 * s.OldFilm), s.Red, s.Green, s.Blue);
+  else AdjustRGB(work, s.Red, s.Green, s.Blue);
 }
 
 void EffectPipeline::OldFilmOverlay(Bitmap& work, PreviewSteps* preview) {
@@ -261,9 +252,7 @@ void EffectPipeline::OldFilmOverlay(Bitmap& work, PreviewSteps* preview) {
   const int n = w * 3;
   for (int y = 0; y < h; ++y) {
     resized.Row(y, clipRow_.data());
-    uint8_t* row = work.Row(y);
-    const uint8_t* c = clipRow_.data();
-    for (int i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(Div255(row[i] * c[i]));
+    kernels::Multiply(work.Row(y), clipRow_.data(), n);
   }
 }
 

@@ -1,6 +1,10 @@
 #include "edit/effects/random_source.h"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
+
+#include "edit/effects/row_kernels.h"
 
 namespace tess::effects {
 
@@ -13,48 +17,93 @@ uint64_t SplitMix(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-inline uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+// Outputs of the four streams, lane by lane, in vector registers.
+using Lanes = uint64_t __attribute__((vector_size(32)));
+
+TESS_CLONES void Generate(uint64_t (&s)[4][4], uint64_t* __restrict out, size_t words) {
+  Lanes s0, s1, s2, s3;
+  std::memcpy(&s0, s[0], sizeof s0);
+  std::memcpy(&s1, s[1], sizeof s1);
+  std::memcpy(&s2, s[2], sizeof s2);
+  std::memcpy(&s3, s[3], sizeof s3);
+  for (size_t k = 0; k < words; k += 4) {
+    const Lanes sum = s0 + s3;
+    const Lanes result = ((sum << 23) | (sum >> 41)) + s0;
+    std::memcpy(out + k, &result, sizeof result);
+    const Lanes t = s1 << 17;
+    s2 ^= s0;
+    s3 ^= s1;
+    s1 ^= s2;
+    s0 ^= s3;
+    s2 ^= t;
+    s3 = (s3 << 45) | (s3 >> 19);
+  }
+  std::memcpy(s[0], &s0, sizeof s0);
+  std::memcpy(s[1], &s1, sizeof s1);
+  std::memcpy(s[2], &s2, sizeof s2);
+  std::memcpy(s[3], &s3, sizeof s3);
+}
 
 }  // namespace
 
 DefaultRandom::DefaultRandom() {
   std::random_device device;
-  uint64_t seed = (static_cast<uint64_t>(device()) << 32) ^ device();
-  for (uint64_t& s : s_) s = SplitMix(seed);
+  Seed((static_cast<uint64_t>(device()) << 32) ^ device());
 }
 
-DefaultRandom::DefaultRandom(uint64_t seed) {
-  for (uint64_t& s : s_) s = SplitMix(seed);
+DefaultRandom::DefaultRandom(uint64_t seed) { Seed(seed); }
+
+void DefaultRandom::Seed(uint64_t seed) {
+  for (auto& word : s_)
+    for (uint64_t& lane : word) lane = SplitMix(seed);
+  pos_ = kBlock;
 }
 
-uint64_t DefaultRandom::NextBits() {
-  const uint64_t result = Rotl(s_[1] * 5, 7) * 9;
-  const uint64_t t = s_[1] << 17;
-  s_[2] ^= s_[0];
-  s_[3] ^= s_[1];
-  s_[1] ^= s_[2];
-  s_[0] ^= s_[3];
-  s_[2] ^= t;
-  s_[3] = Rotl(s_[3], 45);
-  return result;
+void DefaultRandom::Refill() {
+  uint64_t words[kBlock / 2];
+  Generate(s_, words, kBlock / 2);
+  std::memcpy(buffer_, words, sizeof buffer_);
+  pos_ = 0;
+}
+
+uint32_t DefaultRandom::Pull() {
+  if (pos_ == kBlock) Refill();
+  return buffer_[pos_++];
 }
 
 void DefaultRandom::Draw(uint32_t* out, size_t n, uint32_t range) {
   if (range <= 1) {
-    for (size_t i = 0; i < n; ++i) out[i] = 0;
+    std::fill(out, out + n, 0u);
     return;
   }
-  // Multiply-shift with rejection of the short interval (unbiased); each
-  // 64-bit output gives two 32-bit candidates.
+  // A candidate c gives (c * range) >> 32 unless the low half of the product
+  // falls below 2^32 mod range; those few are drawn again.
   const uint32_t threshold = static_cast<uint32_t>(-range) % range;
   size_t i = 0;
   while (i < n) {
-    const uint64_t bits = NextBits();
-    for (int half = 0; half < 2 && i < n; ++half) {
-      const uint32_t x = static_cast<uint32_t>(half ? bits >> 32 : bits);
-      const uint64_t m = static_cast<uint64_t>(x) * range;
-      if (static_cast<uint32_t>(m) >= threshold) out[i++] = static_cast<uint32_t>(m >> 32);
+    if (pos_ == kBlock) Refill();
+    const size_t m = std::min(n - i, kBlock - pos_);
+    const uint32_t* c = buffer_ + pos_;
+    uint32_t rejected = 0;
+    for (size_t j = 0; j < m; ++j) {
+      const uint64_t product = static_cast<uint64_t>(c[j]) * range;
+      out[i + j] = static_cast<uint32_t>(product >> 32);
+      rejected |= static_cast<uint32_t>(static_cast<uint32_t>(product) < threshold);
     }
+    if (!rejected) {
+      pos_ += m;
+      i += m;
+      continue;
+    }
+    // Rare: take the candidates one by one from here.
+    for (size_t j = 0; j < m; ++j) {
+      uint64_t product;
+      do {
+        product = static_cast<uint64_t>(Pull()) * range;
+      } while (static_cast<uint32_t>(product) < threshold);
+      out[i + j] = static_cast<uint32_t>(product >> 32);
+    }
+    i += m;
   }
 }
 

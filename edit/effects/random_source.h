@@ -23,8 +23,11 @@ class RandomSource {
   }
 };
 
-// A fast generator (xoshiro256**) with unbiased bounded draws. Without a seed
-// it seeds itself from the system, so that runs differ.
+// A fast generator: four xoshiro256++ streams side by side (so that a block
+// is made in vector registers), each 64-bit output giving two 32-bit
+// candidates, turned into a range by multiply-shift with rejection of the
+// short interval (exactly uniform). Without a seed it seeds itself from the
+// system, so that runs differ.
 class DefaultRandom final : public RandomSource {
  public:
   DefaultRandom();
@@ -32,8 +35,15 @@ class DefaultRandom final : public RandomSource {
   void Draw(uint32_t* out, size_t n, uint32_t range) override;
 
  private:
-  uint64_t NextBits();
-  uint64_t s_[4];
+  static constexpr size_t kLanes = 4;
+  static constexpr size_t kBlock = 512;  // candidates per refill
+  void Seed(uint64_t seed);
+  void Refill();
+  uint32_t Pull();
+
+  uint64_t s_[4][kLanes];
+  uint32_t buffer_[kBlock];
+  size_t pos_ = kBlock;
 };
 
 std::unique_ptr<RandomSource> MakeDefaultRandom();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "edit/effects/row_kernels.h"
+
 namespace tess::effects {
 
 // Pixel centres aligned: source position (x + 0.5) * src / dst - 0.5, with 8
@@ -51,10 +53,7 @@ void SmoothResizer::Row(int y, uint8_t* out) {
   const Tap& t = rows_[static_cast<size_t>(y)];
   const uint16_t* h0 = Horizontal(t.i0, t.i1);
   const uint16_t* h1 = Horizontal(t.i1, t.i0);
-  const uint32_t w0 = t.w0, w1 = t.w1;
-  const int n = dw_ * 3;
-  for (int i = 0; i < n; ++i)
-    out[i] = static_cast<uint8_t>((h0[i] * w0 + h1[i] * w1 + 32768u) >> 16);
+  kernels::BlendRows(out, h0, h1, t.w0, t.w1, dw_ * 3);
 }
 
 }  // namespace tess::effects

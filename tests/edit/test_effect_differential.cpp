@@ -53,7 +53,14 @@ TEST(EffectDifferential, ColourTables) {
     cases.push_back({"AdjustContrast " + std::to_string(a), [a](Bitmap& b) { AdjustContrast(b, a); },
                      [a](Bitmap& b) { ref::AdjustContrast(b, a); }});
   }
-  for (int a : {0, 5, 100, 230, 255, 256, 305, 510}) {
+  // Strengths beyond the sliders take the tables of the definition.
+  for (auto [b, c] : std::vector<std::pair<int, int>>{{256, 511}, {300, 600}, {-1000, -600}, {-256, -511}}) {
+    cases.push_back({"AdjustBrightness " + std::to_string(b), [b](Bitmap& x) { AdjustBrightness(x, b); },
+                     [b](Bitmap& x) { ref::AdjustBrightness(x, b); }});
+    cases.push_back({"AdjustContrast " + std::to_string(c), [c](Bitmap& x) { AdjustContrast(x, c); },
+                     [c](Bitmap& x) { ref::AdjustContrast(x, c); }});
+  }
+  for (int a : {-5, 0, 5, 100, 230, 255, 256, 305, 510, 511, 512, 900}) {
     cases.push_back({"AdjustSaturation " + std::to_string(a), [a](Bitmap& b) { AdjustSaturation(b, a); },
                      [a](Bitmap& b) { ref::AdjustSaturation(b, a); }});
   }

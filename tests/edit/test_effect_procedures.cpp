@@ -289,6 +289,23 @@ TEST(EffectProcedures, NewScratchLineDrawsLifeThenDxThenX) {
   EXPECT_EQ(line.Color, clBlack);
 }
 
+TEST(EffectProcedures, DefaultRandomIsUniformWhateverTheBlocks) {
+  for (uint32_t range : {2u, 10u, 255u, 1036800u, 0x80000001u}) {
+    DefaultRandom whole(42), pieces(42);
+    std::vector<uint32_t> a(20000), b(20000);
+    whole.Draw(a.data(), a.size(), range);
+    for (size_t at = 0; at < b.size(); at += 7) pieces.Draw(b.data() + at, std::min<size_t>(7, b.size() - at), range);
+    EXPECT_EQ(a, b) << range;
+    for (uint32_t v : a) ASSERT_LT(v, range);
+    // Ten equal bins of the range each get about a tenth of the draws.
+    std::vector<int> bins(10);
+    for (uint32_t v : a) ++bins[static_cast<size_t>(static_cast<uint64_t>(v) * 10 / range)];
+    if (range >= 10) {
+      for (int count : bins) EXPECT_NEAR(count, 2000, 200) << range;
+    }
+  }
+}
+
 TEST(EffectProcedures, SmoothResizeInterpolatesBetweenCentres) {
   Bitmap src = GreyRow({0, 200}), dst(4, 1);
   SmoothResize(src, dst);

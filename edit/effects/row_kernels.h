@@ -1,0 +1,38 @@
+// The inner loops of the effects: straight runs over a row's bytes in 16-bit
+// arithmetic, written so that the compiler vectorises them (and, on x86-64,
+// also builds an AVX2 form picked at run time). Each gives exactly the
+// integer result stated beside it.
+#pragma once
+
+#include <cstdint>
+
+// An AVX2 form beside the baseline one of a function, chosen when the program
+// starts (not under the sanitizers, whose run-time does not resolve them).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define TESS_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TESS_CLONES
+#endif
+
+namespace tess::effects::kernels {
+
+// p[i] = clamp(p[i] + off[i]).
+void AddClamp(uint8_t* p, const int16_t* off, int n);
+
+// p[i] = clamp(base[i] + (p[i] * a) div 256) for 0 <= a <= 511, then, with
+// offsets, clamp(that + off[i]).
+void Saturate(uint8_t* p, const int16_t* base, int n, int a, const int16_t* off);
+
+// Brightness then contrast, byte by byte, for |brightness| <= 256 and
+// |contrast| <= 511 (0 leaves that step out): the table arithmetic of
+// AdjustBrightness and AdjustContrast written out.
+void BrightnessContrast(uint8_t* p, int n, int brightness, int contrast);
+
+// p[i] = p[i] * c[i] div 255.
+void Multiply(uint8_t* p, const uint8_t* c, int n);
+
+// out[i] = (h0[i] * w0 + h1[i] * w1 + 32768) >> 16, w0 + w1 = 256.
+void BlendRows(uint8_t* out, const uint16_t* h0, const uint16_t* h1, int w0, int w1, int n);
+
+}  // namespace tess::effects::kernels
