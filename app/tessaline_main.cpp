@@ -1,8 +1,92 @@
-// Program entry of Tessaline.
+// Program entry of Tessaline: one instance per user, the windows created in
+// their order, the splash, then the message loop.
 #include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <clocale>
+#include <memory>
+
+#include "app/about_window.h"
+#include "app/busy_window.h"
+#include "app/edit_window.h"
+#include "app/forms.h"
+#include "app/loaddvd_windows.h"
+#include "app/main_window.h"
+#include "app/option_window.h"
+#include "app/splash.h"
+#include "app/update_window.h"
+#include "app/widgets/skin.h"
+#include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
+  // Wayland lets no client place or shape its windows as this program's
+  // borderless windows need; XWayland can.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Tessaline");
-  return 0;
+  // Qt sets the numeric locale from the environment; every number the
+  // program writes or parses (options, settings) uses a point.
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setApplicationName(tess::kAppTitle);
+  QApplication::setApplicationDisplayName(tess::kAppTitle);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setFont(tess::SkinFont(11));
+
+  tess::platform::SingleInstance instance;
+  if (!instance.TryAcquire()) {
+    // Another instance runs: ask it to come forward and end quietly,
+    // whether or not it is a start of this same program file.
+    instance.NotifyFirst();
+    return 0;
+  }
+
+  auto form1 = std::make_unique<tess::TForm1>();
+  if (!form1->Created()) return 1;
+  auto edit = std::make_unique<tess::TForm_EDIT>();
+  tess::Form_EDIT = edit.get();
+  auto about = std::make_unique<tess::TForm_about>();
+  tess::Form_about = about.get();
+  auto option = std::make_unique<tess::TForm_option>();
+  tess::Form_option = option.get();
+  auto updata = std::make_unique<tess::Tform_updata>();
+  tess::form_updata = updata.get();
+  auto splash = std::make_unique<tess::TLOGO_FLASH>();
+  tess::LOGO_FLASH = splash.get();
+  auto loaddvd = std::make_unique<tess::TForm_loaddvd>();
+  tess::Form_loaddvd = loaddvd.get();
+  auto loaddvdprogress = std::make_unique<tess::TForm_loaddvdprogress>();
+  tess::Form_loaddvdprogress = loaddvdprogress.get();
+  auto wait = std::make_unique<tess::TForm_wait>();
+  tess::Form_wait = wait.get();
+
+  tess::TForm1* main = form1.get();
+  QObject::connect(main, &tess::TForm1::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
+  instance.Listen([main] { main->ActivateFromSecondStart(); });
+
+  tess::CentreOnScreen(splash.get());
+  splash->exec();
+  splash.reset();
+  tess::LOGO_FLASH = nullptr;
+
+  form1->show();
+  const int rc = app.exec();
+
+  // Teardown in reverse order of creation; the main window's destruction
+  // frees the items.
+  tess::Form_wait = nullptr;
+  wait.reset();
+  tess::Form_loaddvdprogress = nullptr;
+  loaddvdprogress.reset();
+  tess::Form_loaddvd = nullptr;
+  loaddvd.reset();
+  tess::form_updata = nullptr;
+  updata.reset();
+  tess::Form_option = nullptr;
+  option.reset();
+  tess::Form_about = nullptr;
+  about.reset();
+  tess::Form_EDIT = nullptr;
+  edit.reset();
+  form1.reset();
+  return rc;
 }

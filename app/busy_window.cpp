@@ -1,0 +1,100 @@
+#include "app/busy_window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMovie>
+
+#include "app/edit_window.h"
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "app/widgets/skin.h"
+#include "app/widgets/vorn_image.h"
+
+namespace tess {
+
+namespace {
+QPoint CentreOver(const QWidget* over, const QWidget* self) {
+  const QRect g = over->frameGeometry();
+  return QPoint(g.left() + g.width() / 2 - self->width() / 2,
+                g.top() + g.height() / 2 - self->height() / 2);
+}
+}  // namespace
+
+TForm_wait::TForm_wait(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setWindowTitle(kAppTitle);
+  setFixedSize(353, 93);
+  setModal(false);
+  MAIN_BACK = new TVornImage(this);
+  MAIN_BACK->SetPicture(QStringLiteral(":/pictures/wait_back.png"));
+  MAIN_BACK->setGeometry(0, 0, 353, 93);
+  MAIN_BACK->setCursor(Qt::ArrowCursor);
+  image_gif = new QLabel(this);
+  image_gif->setGeometry(11, 54, 331, 10);
+  setMask(RoundedRegion(width(), height()));
+  Dragger = new WindowDragger(this);
+  Dragger->AddHandle(MAIN_BACK);
+
+  // The animation is a file beside the program; without it the window still
+  // shows and closes, only without its running bar.
+  const QString gif = ProgramFolder() + "Load.gif";
+  auto movie = std::make_unique<QMovie>(gif);
+  movie->setCacheMode(QMovie::CacheAll);
+  if (movie->isValid() && movie->jumpToFrame(0)) {
+    WaitGif = std::move(movie);
+    image_gif->setPixmap(QPixmap::fromImage(WaitGif->currentImage()));
+  }
+  Timer1.setInterval(100);
+  connect(&Timer1, &QTimer::timeout, this, &TForm_wait::Timer1Timer);
+}
+
+TForm_wait::~TForm_wait() = default;
+
+bool TForm_wait::HasAnimation() const { return WaitGif != nullptr; }
+
+void TForm_wait::Timer1Timer() {
+  if (!WaitGif) return;
+  if (!WaitGif->jumpToNextFrame()) WaitGif->jumpToFrame(0);
+  image_gif->setPixmap(QPixmap::fromImage(WaitGif->currentImage()));
+}
+
+QPoint TForm_wait::CentrePosition() const {
+  QPoint p = pos();
+  QWidget* main = Form1;
+  QWidget* edit = Form_EDIT;
+  if (main && main->isVisible()) p = CentreOver(main, this);
+  if (edit && edit->isVisible()) p = CentreOver(edit, this);
+  return p;
+}
+
+void TForm_wait::ShowBusy() {
+  move(CentrePosition());
+  show();
+  raise();
+  activateWindow();
+}
+
+void TForm_wait::showEvent(QShowEvent* e) {
+  Timer1.start();
+  QDialog::showEvent(e);
+}
+
+void TForm_wait::closeEvent(QCloseEvent* e) {
+  Timer1.stop();
+  QDialog::closeEvent(e);
+}
+
+void TForm_wait::hideEvent(QHideEvent* e) {
+  Timer1.stop();
+  QDialog::hideEvent(e);
+}
+
+void TForm_wait::keyPressEvent(QKeyEvent* e) {
+  // Escape would close a dialog; the operation decides when this goes.
+  if (e->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(e);
+}
+
+}  // namespace tess

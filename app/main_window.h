@@ -1,0 +1,188 @@
+// TForm1: the main window. A borderless window drawn from pictures: the
+// shell (backgrounds, minimise, close, expand bar, information menu, edit
+// and options buttons, output folder row), the start-up and teardown, and
+// the areas that the other parts of the program fill (preview, item list,
+// profile bar and chooser, conversion controls, settings panel).
+//
+// The class is spread over several files, one concern each
+// (main_window_shell.cpp, main_window_startup.cpp, ...). Members are grouped
+// below by concern; a new concern adds its own group.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/busy_state.h"
+#include "app/core/item_model.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+
+namespace tess {
+
+class TVornButton;
+class TVornImage;
+class WindowDragger;
+
+// The checks and loads of the main window's creation, each replaceable so
+// that tests can make any one of them fail.
+struct TStartupServices {
+  // FFmpeg: the "Data" folder exists and the libraries' run-time major
+  // versions are those built against.
+  std::function<bool(const QString& dataDir)> CheckMediaLibraries;
+  // SDL initialises without opening any device.
+  std::function<bool()> InitSdl;
+  // Loads Data/libdvddec.so.
+  std::function<bool(const QString& dataDir)> LoadDvdLib;
+  // Reads and parses the profile catalogue "format.dat".
+  std::function<bool(const QString& catalogueFile)> LoadCatalogue;
+  // Plain message box with the program's title.
+  std::function<void(const QString& text)> ShowMessage;
+  // The folder dialog of the output folder row; empty when cancelled.
+  std::function<QString(QWidget* parent, const QString& start)> ChooseFolder;
+  // Today as "YYYY-MM-DD" (the update schedule).
+  std::function<std::string()> Today;
+  // The desktop: web pages and mail, files and folders, a file shown
+  // selected in its folder.
+  std::function<bool(const QString& url)> OpenUrl;
+  std::function<bool(const QString& path)> OpenPath;
+  std::function<bool(const QString& file)> ShowFileSelected;
+};
+TStartupServices DefaultStartupServices();
+
+// The settings the window reads and writes, by section and key; wired to
+// the settings file beside the program.
+struct TSettingsAccess {
+  std::function<std::string(const std::string& section, const std::string& key,
+                            const std::string& def)>
+      ReadString;
+  std::function<void(const std::string& section, const std::string& key,
+                     const std::string& value)>
+      WriteString;
+  int ReadInt(const std::string& section, const std::string& key, int def) const;
+  void WriteInt(const std::string& section, const std::string& key, int value) const;
+};
+TSettingsAccess DefaultSettingsAccess(const QString& programDir);
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  // Runs FormCreate; when one of its steps fails, the message is shown and
+  // Created() is false: the program must end without showing the window.
+  explicit TForm1(TStartupServices services = DefaultStartupServices(),
+                  TSettingsAccess settings = TSettingsAccess{}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  bool Created() const { return created_; }
+
+  // ---- Program folder and settings ---------------------------------------
+  QString ProgramDir() const { return programDir_; }  // with a trailing "/"
+  QString DataDir() const { return programDir_ + "Data"; }
+  TSettingsAccess Settings;
+  TStartupServices Services;
+
+  // ---- Item list state (shared with the edit window) ----------------------
+  ItemListState State;
+
+  // ---- Start-up and teardown (main_window_startup.cpp) --------------------
+  bool FirstShow = true;
+  void FormCreate();
+  void FormShow();
+  void FormDestroy();
+  // Steps of FormCreate that the other parts of the window hook into, run
+  // in this order after the libraries are loaded.
+  std::vector<std::function<void()>> CreateSteps;
+
+  // ---- Shell (main_window_shell.cpp) --------------------------------------
+  TVornImage* MAIN_DUAN = nullptr;  // short background, 877 x 516
+  TVornImage* MAIN_BACK = nullptr;  // tall background, 877 x 680
+  TVornButton* VornButton6 = nullptr;    // minimise
+  TVornButton* CloseButton = nullptr;
+  TVornButton* Edit_button = nullptr;
+  TVornButton* Option_button = nullptr;
+  TVornButton* VornButton4 = nullptr;    // information menu
+  TVornButton* VornButton5 = nullptr;    // expand / collapse
+  TVornButton* VornButton1 = nullptr;    // choose output folder
+  TVornButton* VornButton2 = nullptr;    // open output folder
+  QLabel* Label_output = nullptr;        // "Output Folder:"
+  QLineEdit* EDIT1 = nullptr;            // the output folder
+  QMenu* PopupMenu_info = nullptr;
+  QAction* HelpContent1 = nullptr;
+  QAction* EmailSupport1 = nullptr;
+  QAction* ProductInfo1 = nullptr;
+  QAction* CheckUpdate1 = nullptr;
+  QAction* About1 = nullptr;
+  WindowDragger* Dragger = nullptr;
+
+  static constexpr int kCollapsedHeight = 516;
+  static constexpr int kExpandedHeight = 680;
+  bool Expanded() const;
+
+  void MAIN_BACKMouseDown(Qt::MouseButton button);
+  void VornButton6Click();
+  void CloseButtonClick();
+  void Edit_buttonClick();
+  void Option_buttonClick();
+  void VornButton4Click();
+  void VornButton5Click();
+  void VornButton1Click();
+  void VornButton2Click();
+  void HelpContent1Click();
+  void EmailSupport1Click();
+  void ProductInfo1Click();
+  void CheckUpdate1Click();
+  void About1Click();
+  // The output folder of [Setup] OutputDIR with its default.
+  QString OutputFolder() const;
+  // A second start of this program asks to come forward.
+  void ActivateFromSecondStart();
+
+ signals:
+  // The edit window has closed and the main window shows again.
+  void EditWindowReturned();
+  // The window was closed: the program ends.
+  void Closed();
+
+ public:
+
+  // ---- Busy state and conversion lock -------------------------------------
+  // The busy state of the loading operations: labels, MAIN_BACK and the
+  // extra controls given stay as they are.
+  std::unique_ptr<BusyScope> EnterBusyState(std::vector<QWidget*> alsoLeftAlone = {});
+  void LockForConversion(std::vector<QWidget*> alsoLeftAlone);
+  void UnlockAfterConversion();
+  ControlStates ConversionLock;
+
+  // Runs an action of a control; an error it raises is shown in a message
+  // box and ends that action only.
+  void RunAction(const std::function<void()>& action);
+
+  // The scroll box that takes the focus (the item list sets it).
+  QWidget* FocusTarget = nullptr;
+  void FocusList();
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void closeEvent(QCloseEvent*) override;
+  void changeEvent(QEvent*) override;
+
+ private:
+  void BuildShell();
+  void UpdateMask();
+
+  QString programDir_;
+  bool created_ = false;
+  bool destroyed_ = false;
+};
+
+// Centres a window on the screen of the main window.
+void CentreOnScreen(QWidget* w);
+
+}  // namespace tess

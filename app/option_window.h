@@ -1,0 +1,31 @@
+// TForm_option: the "Option" dialog. Its controls are the program's live
+// settings; so far it offers the automatic update check that the main
+// window's first showing reads.
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+
+namespace tess {
+
+class TForm_option : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TForm_option(QWidget* parent = nullptr);
+
+  QCheckBox* update_check = nullptr;  // "Check for updates automatically:"
+  QComboBox* ComboBox3 = nullptr;     // "Every Day", "Every Week", "Every Month"
+
+  int UpdateIntervalEntry() const;
+  bool UpdateCheckEnabled() const;
+  // "Check Now": the update check.
+  void Button_nowClick();
+  int UpdateChecksRun() const { return checksRun_; }
+
+ private:
+  int checksRun_ = 0;
+};
+
+}  // namespace tess

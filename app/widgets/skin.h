@@ -1,0 +1,69 @@
+// The shared look of the program's windows: fonts, colours, the style
+// sheet of the skinned controls, the rounded window outline and dragging a
+// borderless window by its background.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPoint>
+#include <QRegion>
+#include <QString>
+#include <functional>
+
+class QWidget;
+class QWindow;
+
+namespace tess {
+
+// Sizes are in pixels so that windows look the same at every DPI setting
+// (8 pt of the designs = 11 px, 10 pt = 13 px).
+QFont SkinFont(int pixelSize, bool bold = false);
+
+// The style sheet of the skinned controls (edits, lists, check boxes,
+// menus), shared by the main, edit and options windows.
+const QString& SkinStyleSheet();
+
+namespace skin {
+inline const QColor kInk{0x2b, 0x33, 0x40};
+inline const QColor kMutedInk{0x6b, 0x74, 0x82};
+inline const QColor kAccent{0x2f, 0x7d, 0xd1};
+inline const QColor kPanel{237, 238, 242};
+}  // namespace skin
+
+// Registers the pictures compiled into the program (a static library's
+// resources need asking for); every picture control calls it.
+void LoadPictureResources();
+
+// The program folder, with a trailing "/": the folder of the running
+// program file unless set otherwise (tests run from another folder).
+QString ProgramFolder();
+void SetProgramFolder(const QString& folder);
+
+// The outline of a borderless window: a rectangle with 9 x 9 corner ellipses.
+QRegion RoundedRegion(int width, int height);
+
+// Makes a borderless window draggable by the widgets it is installed on:
+// a left or middle press hands the move to the window manager, or moves
+// the window by hand where the platform cannot. Right presses do nothing.
+class WindowDragger : public QObject {
+  Q_OBJECT
+ public:
+  explicit WindowDragger(QWidget* window);
+  void AddHandle(QWidget* handle);
+
+  // Replaceable for tests; returns whether the system took the move.
+  std::function<bool(QWindow*)> StartSystemMove;
+  int MovesStarted() const { return movesStarted_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* window_;
+  bool manual_ = false;
+  QPoint grabOffset_;
+  int movesStarted_ = 0;
+};
+
+}  // namespace tess

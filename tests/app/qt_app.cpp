@@ -1,0 +1,66 @@
+#include "tests/app/qt_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <clocale>
+
+#include "app/widgets/skin.h"
+
+namespace tess::testing {
+
+namespace {
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    LoadPictureResources();
+    // The windows find their files (Load.gif, Help.html) in the build's
+    // program folder.
+    SetProgramFolder(QStringLiteral(TESS_PROGRAM_DIR));
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+}  // namespace
+
+TSettingsAccess MemorySettings::Access() {
+  TSettingsAccess s;
+  s.ReadString = [this](const std::string& section, const std::string& key, const std::string& def) {
+    auto it = values.find(section + "/" + key);
+    return it == values.end() ? def : it->second;
+  };
+  s.WriteString = [this](const std::string& section, const std::string& key, const std::string& value) {
+    values[section + "/" + key] = value;
+    writes.push_back(section + "/" + key + "=" + value);
+  };
+  return s;
+}
+
+TStartupServices FakeDesktop::Services() {
+  TStartupServices s;
+  s.CheckMediaLibraries = [](const QString&) { return true; };
+  s.InitSdl = [] { return true; };
+  s.LoadDvdLib = [](const QString&) { return true; };
+  s.LoadCatalogue = [](const QString&) { return true; };
+  s.ShowMessage = [this](const QString& text) { messages.push_back(text); };
+  s.ChooseFolder = [this](QWidget*, const QString&) { return folderToChoose; };
+  s.Today = [this] { return today; };
+  s.OpenUrl = [this](const QString& u) { opened.push_back("url:" + u); return true; };
+  s.OpenPath = [this](const QString& p) { opened.push_back("path:" + p); return true; };
+  s.ShowFileSelected = [this](const QString& f) { opened.push_back("select:" + f); return true; };
+  return s;
+}
+
+}  // namespace tess::testing

@@ -1,0 +1,32 @@
+// What the window tests share: one QApplication for the whole test program
+// (created before the first test), settings kept in memory and start-up
+// services that succeed without touching the desktop.
+#pragma once
+
+#include <QString>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+
+namespace tess::testing {
+
+// [Section] Key = value, in memory.
+struct MemorySettings {
+  std::map<std::string, std::string> values;
+  std::vector<std::string> writes;  // "Section/Key=value" in order
+  TSettingsAccess Access();
+};
+
+// Every check passes; messages, desktop requests and folder choices are
+// recorded instead of shown.
+struct FakeDesktop {
+  std::vector<QString> messages;
+  std::vector<QString> opened;    // "url:...", "path:...", "select:..."
+  QString folderToChoose;         // empty: the dialog is cancelled
+  std::string today = "2026-12-21";
+  TStartupServices Services();
+};
+
+}  // namespace tess::testing
