@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/busy_state.h"
+#include "app/core/catalogue.h"
 #include "app/core/item_model.h"
 
 class QLabel;
@@ -40,8 +41,9 @@ struct TStartupServices {
   std::function<bool()> InitSdl;
   // Loads Data/libdvddec.so.
   std::function<bool(const QString& dataDir)> LoadDvdLib;
-  // Reads and parses the profile catalogue "format.dat".
-  std::function<bool(const QString& catalogueFile)> LoadCatalogue;
+  // Reads and parses the profile catalogue "format.dat"; throws
+  // CatalogueError when it cannot.
+  std::function<std::vector<TFormat>(const std::string& catalogueFile)> LoadCatalogue;
   // Plain message box with the program's title.
   std::function<void(const QString& text)> ShowMessage;
   // The folder dialog of the output folder row; empty when cancelled.
@@ -57,7 +59,8 @@ struct TStartupServices {
 TStartupServices DefaultStartupServices();
 
 // The settings the window reads and writes, by section and key; wired to
-// the settings file beside the program.
+// the settings file beside the program (writes may throw
+// SettingsWriteError).
 struct TSettingsAccess {
   std::function<std::string(const std::string& section, const std::string& key,
                             const std::string& def)>
@@ -89,6 +92,9 @@ class TForm1 : public QWidget {
 
   // ---- Item list state (shared with the edit window) ----------------------
   ItemListState State;
+
+  // ---- Profile catalogue --------------------------------------------------
+  TCatalogue Catalogue;
 
   // ---- Start-up and teardown (main_window_startup.cpp) --------------------
   bool FirstShow = true;

@@ -186,7 +186,7 @@ void TForm1::VornButton1Click() {
   QCoreApplication::processEvents();
   if (chosen.isEmpty()) return;
   EDIT1->setText(chosen);
-  Settings.WriteString("Setup", "OutputDIR", EDIT1->text().toStdString());
+  Settings.WriteString("Setup", "OutputDIR", EDIT1->text().toStdString());  // may throw: shown
 }
 
 void TForm1::VornButton2Click() {

@@ -12,7 +12,6 @@
 #include <QShowEvent>
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,6 +22,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "app/core/dvd_source.h"
+#include "app/core/settings_file.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/main_window_update_schedule.h"
@@ -53,19 +54,7 @@ bool InitSdlNoDevices() {
 }
 
 bool LoadDvdLibrary(const QString& dataDir) {
-#ifdef TESS_DVDDEC_NOT_BUILT
-  (void)dataDir;
-  return true;
-#else
-  const QByteArray path = QFile::encodeName(dataDir + "/libdvddec.so");
-  void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-  return handle != nullptr;
-#endif
-}
-
-bool CatalogueReadable(const QString& file) {
-  QFile f(file);
-  return f.open(QIODevice::ReadOnly);
+  return LoadDVDLib(QFile::encodeName(dataDir).toStdString());
 }
 
 void PlainMessage(const QString& text) {
@@ -80,7 +69,7 @@ TStartupServices DefaultStartupServices() {
   s.CheckMediaLibraries = MediaLibrariesMatch;
   s.InitSdl = InitSdlNoDevices;
   s.LoadDvdLib = LoadDvdLibrary;
-  s.LoadCatalogue = CatalogueReadable;
+  s.LoadCatalogue = [](const std::string& file) { return LoadCatalogue(file); };
   s.ShowMessage = PlainMessage;
   s.ChooseFolder = [](QWidget* parent, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Output Folder"), start);
@@ -109,20 +98,12 @@ void TSettingsAccess::WriteInt(const std::string& section, const std::string& ke
 }
 
 TSettingsAccess DefaultSettingsAccess(const QString& programDir) {
-  const QString file = programDir + "Se001.ini";
+  const IniFile file(QFile::encodeName(programDir + "Se001.ini").toStdString());
   TSettingsAccess s;
   s.ReadString = [file](const std::string& section, const std::string& key,
-                        const std::string& def) {
-    QSettings ini(file, QSettings::IniFormat);
-    return ini.value(QString::fromStdString(section + "/" + key), QString::fromStdString(def))
-        .toString()
-        .toStdString();
-  };
+                        const std::string& def) { return file.ReadString(section, key, def); };
   s.WriteString = [file](const std::string& section, const std::string& key,
-                         const std::string& value) {
-    QSettings ini(file, QSettings::IniFormat);
-    ini.setValue(QString::fromStdString(section + "/" + key), QString::fromStdString(value));
-  };
+                         const std::string& value) { file.WriteString(section, key, value); };
   return s;
 }
 
@@ -153,8 +134,15 @@ void TForm1::FormCreate() {
   State.CurrentItem = -1;
 
   // 13. The profile catalogue.
-  if (!Services.LoadCatalogue || !Services.LoadCatalogue(programDir_ + "format.dat"))
-    return fail("003");
+  try {
+    if (!Services.LoadCatalogue) throw CatalogueError(0, "no catalogue loader");
+    Catalogue.Profiles =
+        Services.LoadCatalogue(QFile::encodeName(programDir_).toStdString() + std::string(kCatalogueFileName));
+  } catch (const CatalogueError& e) {
+    if (Services.ShowMessage) Services.ShowMessage(QString::fromStdString(e.StartupMessage()));
+    created_ = false;
+    return;
+  }
 
   // 18. The output folder row.
   EDIT1->setText(OutputFolder());
@@ -176,8 +164,10 @@ void TForm1::FormShow() {
   in.StoredCount = Settings.ReadInt("Setup", "Date_count", 0);
   in.Today = Services.Today ? Services.Today() : std::string();
   const UpdateScheduleResult r = RunUpdateSchedule(in);
-  if (r.WriteDate) Settings.WriteString("Setup", "Date", r.Date);
-  if (r.WriteCount) Settings.WriteInt("Setup", "Date_count", r.Count);
+  RunAction([&] {
+    if (r.WriteDate) Settings.WriteString("Setup", "Date", r.Date);
+    if (r.WriteCount) Settings.WriteInt("Setup", "Date_count", r.Count);
+  });
   if (r.RunCheck && Form_option) RunAction([] { Form_option->Button_nowClick(); });
 }
 

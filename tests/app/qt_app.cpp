@@ -53,7 +53,13 @@ TStartupServices FakeDesktop::Services() {
   s.CheckMediaLibraries = [](const QString&) { return true; };
   s.InitSdl = [] { return true; };
   s.LoadDvdLib = [](const QString&) { return true; };
-  s.LoadCatalogue = [](const QString&) { return true; };
+  s.LoadCatalogue = [](const std::string&) {
+    TFormat p;
+    p.Name = "MP4 video";
+    p.Format = ".mp4";
+    p.CategoryID = 1;
+    return std::vector<TFormat>{p};
+  };
   s.ShowMessage = [this](const QString& text) { messages.push_back(text); };
   s.ChooseFolder = [this](QWidget*, const QString&) { return folderToChoose; };
   s.Today = [this] { return today; };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -47,7 +48,10 @@ TEST(StartUp, EachFailedStepShowsItsMessageAndStopsTheCreation) {
     s.CheckMediaLibraries = [&](const QString&) { return step("media"); };
     s.InitSdl = [&] { return step("sdl"); };
     s.LoadDvdLib = [&](const QString&) { return step("dvd"); };
-    s.LoadCatalogue = [&](const QString&) { return step("catalogue"); };
+    s.LoadCatalogue = [&](const std::string&) {
+      if (!step("catalogue")) throw CatalogueError(0, "cannot read");
+      return std::vector<TFormat>(1);
+    };
     TForm1 form(s, settings.Access());
     EXPECT_FALSE(form.Created());
     EXPECT_FALSE(form.isVisible());
@@ -73,6 +77,26 @@ TEST(StartUp, MissingDataFolderFailsWithCode002) {
   EXPECT_EQ(desktop.messages[0], "Initialization failed, please reinstall! Code=002");
 }
 
+TEST(StartUp, CatalogueWithAFaultNamesItsLine) {
+  FakeDesktop desktop;
+  MemorySettings settings;
+  TStartupServices s = desktop.Services();
+  QTemporaryDir programFolder;
+  {
+    QFile f(programFolder.path() + "/format.dat");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<Product>\r\n\t<FormatInfo ID=\"1001\">\r\n");
+  }
+  s.LoadCatalogue = DefaultStartupServices().LoadCatalogue;
+  SetProgramFolder(programFolder.path());
+  TForm1 form(s, settings.Access());
+  SetProgramFolder(QStringLiteral(TESS_PROGRAM_DIR));
+  EXPECT_FALSE(form.Created());
+  ASSERT_EQ(desktop.messages.size(), 1u);
+  EXPECT_TRUE(desktop.messages[0].startsWith("Initialization failed, please reinstall! Code=003\nError in line "))
+      << desktop.messages[0].toStdString();
+}
+
 TEST(StartUp, CreationSetsTheStartValuesAndTheOutputFolder) {
   FakeDesktop desktop;
   MemorySettings settings;
@@ -85,6 +109,7 @@ TEST(StartUp, CreationSetsTheStartValuesAndTheOutputFolder) {
   EXPECT_EQ(form.State.CurrentItem, -1);
   EXPECT_TRUE(form.State.PlayerStopped);
   EXPECT_EQ(form.size(), QSize(877, 516));
+  EXPECT_EQ(form.Catalogue.Profiles.size(), 1u);
   EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
 }
 
