@@ -195,6 +195,14 @@ void GlyphChevronDown(QPainter& p, QRectF r, QColor c) {
   p.drawLine(m + QPointF(-4, -2), m + QPointF(0, 2));
   p.drawLine(m + QPointF(0, 2), m + QPointF(4, -2));
 }
+void GlyphUpDown(QPainter& p, QRectF r, QColor c) {
+  p.setPen(Stroke(c, 1.5));
+  const QPointF m = r.center();
+  p.drawLine(m + QPointF(-3.5, -1.5), m + QPointF(0, -5));
+  p.drawLine(m + QPointF(0, -5), m + QPointF(3.5, -1.5));
+  p.drawLine(m + QPointF(-3.5, 1.5), m + QPointF(0, 5));
+  p.drawLine(m + QPointF(0, 5), m + QPointF(3.5, 1.5));
+}
 void GlyphFolder(QPainter& p, QRectF r, QColor c) {
   QRectF b = r.adjusted(1, r.height() * 0.18, -1, -r.height() * 0.12);
   QPainterPath f;
@@ -1077,7 +1085,7 @@ int main(int argc, char** argv) {
       {"btn_edit.png", 109, 62, Look::Tool, GlyphScissors, "Edit", main, {474, 31}},
       {"btn_options.png", 141, 62, Look::Tool, GlyphGear, "Options", main, {583, 31}},
       {"btn_info.png", 38, 62, Look::Tool, GlyphInfo, "", main, {829, 31}},
-      {"btn_expand.png", 860, 15, Look::Bar, GlyphChevronDown, "More settings", main, {8, 492}},
+      {"btn_expand.png", 860, 15, Look::Bar, GlyphUpDown, "Settings", main, {8, 492}},
       {"btn_folder_choose.png", 29, 25, Look::Small, GlyphFolder, "", main, {540, 439}},
       {"btn_folder_open.png", 73, 25, Look::Small, nullptr, "Open", main, {573, 439}},
       {"btn_after_action.png", 73, 25, Look::Small, GlyphFlag, "After", main, {649, 439}},
@@ -1098,7 +1106,7 @@ int main(int argc, char** argv) {
       {"btn_sound.png", 26, 24, Look::Flat, speaker, "", main, {161, 299}},
       {"btn_mute.png", 26, 24, Look::Flat, mute, "", main, {161, 299}},
       // Small windows.
-      {"btn_about_close.png", 34, 33, Look::Flat, GlyphClose, "", abt, {388, 4}},
+      {"btn_about_close.png", 34, 33, Look::Title, GlyphClose, "", abt, {388, 4}},
       {"btn_ok.png", 92, 33, Look::Small, nullptr, "OK", dlg, {238, 116}},
       {"btn_browse.png", 29, 25, Look::Small, GlyphFolder, "", dlg, {0, 40}},
       // Edit window.
