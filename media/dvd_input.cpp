@@ -219,6 +219,7 @@ class DvdInput final : public InputSource {
   void decodeSubtitle(AVPacket* pkt);
   int videoOut(AVFrame* frame);
   int finishVideo(AVFrame* frame);
+  void releaseHeld(bool all);
   int audioOut(AVFrame* frame);
   bool setupDeinterlace(const AVFrame* frame);
   void burnSubtitles(AVFrame* frame);
@@ -263,6 +264,8 @@ class DvdInput final : public InputSource {
   int64_t skipUntilUs_ = AV_NOPTS_VALUE;
 
   std::deque<Pending> queue_;
+  std::deque<AVFrame*> held_;   // pictures waiting for their subpictures
+  int64_t demuxedUs_ = INT64_MIN;
   AVFrame* current_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVFrame* scratch_ = nullptr;
@@ -611,6 +614,7 @@ int DvdInput::pump() {
   ret = 0;
   if (id == videoId_ && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
     rebase(packet_);
+    if (packet_->dts != AV_NOPTS_VALUE) demuxedUs_ = std::max(demuxedUs_, av_rescale_q(packet_->dts, kPts90k, kUs));
     if (options_.decodeVideo) ret = decodeVideo(packet_);
   } else if (audio_ && id == url_.audioId && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
     rebase(packet_);
@@ -695,9 +699,26 @@ int DvdInput::finishVideo(AVFrame* frame) {
   }
   AVFrame* out = av_frame_clone(frame);
   if (!out) return fail("out of memory", AVERROR(ENOMEM));
-  if (!subtitles_.empty()) burnSubtitles(out);
-  queue_.push_back(Pending{InputItem::Kind::Video, 0, out});
+  if (!subtitle_) {
+    queue_.push_back(Pending{InputItem::Kind::Video, 0, out});
+    return 0;
+  }
+  held_.push_back(out);
+  releaseHeld(false);
   return 0;
+}
+
+// Subpictures are muxed later than the pictures they belong on (the picture
+// travels ahead of its time in the mux), so a picture waits until the demuxer
+// has gone a margin past it before its subtitle is burned in.
+void DvdInput::releaseHeld(bool all) {
+  constexpr int64_t kSubtitleLookaheadUs = 1500000;
+  while (!held_.empty() && (all || held_.front()->pts + kSubtitleLookaheadUs <= demuxedUs_)) {
+    AVFrame* frame = held_.front();
+    held_.pop_front();
+    if (!subtitles_.empty()) burnSubtitles(frame);
+    queue_.push_back(Pending{InputItem::Kind::Video, 0, frame});
+  }
 }
 
 int DvdInput::audioOut(AVFrame* frame) {
@@ -831,12 +852,15 @@ int DvdInput::drainAtEnd() {
     }
     av_frame_free(&out);
   }
+  releaseHeld(true);
   return 0;
 }
 
 void DvdInput::clearQueue() {
   for (auto& p : queue_) av_frame_free(&p.frame);
   queue_.clear();
+  for (auto*& f : held_) av_frame_free(&f);
+  held_.clear();
 }
 
 int DvdInput::read(InputItem& out) {
@@ -874,6 +898,7 @@ int DvdInput::restartAt(size_t cell, uint32_t sector) {
   subtitles_.clear();
   lastVideoUs_ = AV_NOPTS_VALUE;
   nextAudioUs_ = AV_NOPTS_VALUE;
+  demuxedUs_ = INT64_MIN;
   lastCell_ = static_cast<int>(cell);
   ended_ = false;
   skipUntilUs_ = AV_NOPTS_VALUE;

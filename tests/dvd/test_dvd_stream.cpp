@@ -138,23 +138,27 @@ TEST(DvdStream, AudioIdPicksTheTrackAndDownmixes) {
 
 TEST(DvdStream, SubtitleIsBurnedInOnlyWhenChosen) {
   const auto clip = dvdtest::ClipPictures(dvdfx::Path(dvdfx::kNtscTitle1Chapters[0]));
-  const int frame = 45;  // 1.5 s, inside the box's 0.5 s .. 3.0 s
+  ASSERT_EQ(clip.size(), 90u);
+  // The box shows from 0.5 s to 3.0 s: pictures 15 (0.5005 s) to 89 (2.97 s).
+  const int firstBoxed = 15, lastBoxed = 89;
   for (int subtitle : {dvdfx::kSubtitleBoxId, 0}) {
     SCOPED_TRACE(subtitle);
     std::string error;
-    auto input = Open(Url(Ntsc(), 1, 1, 1, 0, subtitle), &error);
+    auto input = Open(Url(Ntsc(), 1, 1, 2, 0, subtitle), &error);
     ASSERT_TRUE(input) << error;
-    const auto d = dvdtest::ReadAll(*input, frame + 1);
-    ASSERT_EQ(d.pictures.size(), size_t(frame + 1));
-    const auto& shown = d.pictures[frame];
-    if (subtitle) {
-      EXPECT_GT(shown.lumaMean(240, 300, 480, 400), 230);
-      EXPECT_LT(clip[frame].lumaMean(240, 300, 480, 400), 200);
-      // Outside the box and before it appears the picture is untouched.
-      EXPECT_NEAR(shown.lumaMean(0, 0, 720, 280), clip[frame].lumaMean(0, 0, 720, 280), 0.01);
-      EXPECT_TRUE(d.pictures[0].planes == clip[0].planes);
-    } else {
-      EXPECT_TRUE(shown.planes == clip[frame].planes);
+    const auto d = dvdtest::ReadAll(*input, 100);
+    ASSERT_EQ(d.pictures.size(), 100u);
+    for (int n = 0; n < 90; ++n) {
+      SCOPED_TRACE(n);
+      const auto& shown = d.pictures[n];
+      if (subtitle && n >= firstBoxed && n <= lastBoxed) {
+        ASSERT_GT(shown.lumaMean(240, 300, 480, 400), 234);
+        ASSERT_LT(clip[n].lumaMean(240, 300, 480, 400), 200);
+        // Outside the box the picture is untouched.
+        ASSERT_EQ(shown.lumaMean(0, 0, 720, 300), clip[n].lumaMean(0, 0, 720, 300));
+      } else {
+        ASSERT_TRUE(shown.planes == clip[n].planes);
+      }
     }
   }
 }
