@@ -214,15 +214,15 @@ TEST(DvdStream, BadUrlsFailWithTheirReason) {
       {Url(iso, 1, 3, 2), "ToChapter=2 is before FromChapter=3"},
       {Url(iso, 1, 1, 1, 0, 0, 2, 2), "Deinterlace=2 is neither 0 nor 1"},
       {Url(iso, 1, 1, 1, 0, 0, -1), "AudioChannels=-1 is negative"},
-      {Url(iso, 9, 1, 1), "title 9 is not on the DVD (it has 4 titles)"},
+      {Url(iso, 9, 1, 1), "Title 9 is not on the disc (it has 4 titles)."},
       {Url(iso, 1, 4, 4), "FromChapter=4 is out of range (title 1 has 3 chapters)"},
       {Url(iso, 1, 2, 4), "ToChapter=4 is out of range"},
       {Url(iso, 1, 1, 1, 0x82), "AudioID=130 is not an audio stream of the title (it has 128, 129)"},
       {Url(iso, 3, 1, 1, 0x80), "AudioID=128 is not an audio stream of the title (it has 448)"},
       {Url(iso, 1, 1, 1, 0, 0x21), "SubtitleID=33 is not a subtitle stream of the title (it has 32)"},
-      {Url(dvdfx::Path("missing.iso"), 1, 1, 1), "cannot open the DVD source"},
-      {Url(dvdfx::Path(dvdfx::kPalNoUdfIso), 1, 1, 1), "an ISO image needs a UDF file system"},
-      {Url(dvdfx::Path(dvdfx::kDamagedFolder), 2, 1, 1), "IFO and BUP unreadable"},
+      {Url(dvdfx::Path("missing.iso"), 1, 1, 1), "missing.iso\" does not exist."},
+      {Url(dvdfx::Path(dvdfx::kPalNoUdfIso), 1, 1, 1), "has no UDF file system"},
+      {Url(dvdfx::Path(dvdfx::kDamagedFolder), 2, 1, 1), "The IFO and BUP of title set 2 are unreadable."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
