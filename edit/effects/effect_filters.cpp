@@ -260,28 +260,27 @@ void Sharpen(Bitmap& bmp, int a) {
   if (a == 0) return;
   const int w = bmp.Width(), h = bmp.Height();
   const int midBegin = std::min(a, w), midEnd = std::max(midBegin, w - a);
-  const int s = 3 * a;
-  std::vector<int> k(static_cast<size_t>(w) * 3);
+  const int s = 3 * a, b = 3 * midBegin, e = 3 * midEnd;
+  // Row-sized work arrays with room for the chain's last full vector.
+  std::vector<int16_t> q(static_cast<size_t>(w) * 3 + 16), nb(static_cast<size_t>(w) * 3 + 16);
   for (int y = 0; y < h; ++y) {
     const uint8_t* up = bmp.Row(std::max(y - a, 0));
     const uint8_t* dn = bmp.Row(std::min(y + a, h - 1));
     uint8_t* row = bmp.Row(y);
-    if (up == row || dn == row) {
+    if (up == row || dn == row || b == e) {
       for (int x = 0; x < w; ++x) SharpenPixel(bmp, x, y, a);
       continue;
     }
     // Everything but the left neighbour in this row is known before the row
     // is rewritten; the left neighbour is the new value, so that part runs
-    // in order.
-    for (int i = 3 * midBegin; i < 3 * midEnd; ++i)
-      k[static_cast<size_t>(i)] = up[i - s] + up[i] + up[i + s] + dn[i - s] + dn[i] + dn[i + s] + row[i + s];
+    // in order, a chunk of 3 A bytes at a time. (256 c - 16 S) / 128 is
+    // (16 c - S) / 8; toward zero or toward minus infinity differ only below
+    // 0, which clamps to 0 either way.
+    kernels::SharpenKnown(q.data(), row, up, dn, b, e, s);
     for (int x = 0; x < midBegin; ++x) SharpenPixel(bmp, x, y, a);
-    for (int i = 3 * midBegin; i < 3 * midEnd; ++i) {
-      // (256 c - 16 S) / 128 = (16 c - S) / 8; toward zero or toward minus
-      // infinity differ only below 0, which clamps to 0 either way.
-      const int sum = k[static_cast<size_t>(i)] + row[i - s];
-      row[i] = static_cast<uint8_t>(std::clamp((16 * row[i] - sum) >> 3, 0, 255));
-    }
+    for (int i = b - s; i < b; ++i) nb[static_cast<size_t>(i)] = row[i];
+    kernels::SharpenChain(nb.data(), q.data(), b, e, s);
+    kernels::Narrow(row + b, nb.data() + b, e - b);
     for (int x = midEnd; x < w; ++x) SharpenPixel(bmp, x, y, a);
   }
 }

@@ -1,6 +1,7 @@
 #include "edit/effects/row_kernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tess::effects::kernels {
 
@@ -61,6 +62,55 @@ TESS_CLONES void BlendRows(uint8_t* __restrict out, const uint16_t* __restrict h
                            int w0, int w1, int n) {
   const uint32_t a = static_cast<uint32_t>(w0), b = static_cast<uint32_t>(w1);
   for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((h0[i] * a + h1[i] * b + 32768u) >> 16);
+}
+
+TESS_CLONES void SharpenKnown(int16_t* __restrict q, const uint8_t* __restrict row, const uint8_t* __restrict up,
+                              const uint8_t* __restrict dn, int b, int e, int s) {
+  for (int i = b; i < e; ++i)
+    q[i] = static_cast<int16_t>(16 * row[i] - (up[i - s] + up[i] + up[i + s] + dn[i - s] + dn[i] + dn[i + s] + row[i + s]));
+}
+
+namespace {
+using V16 = int16_t __attribute__((vector_size(32)));
+
+// By reference: vector values are not passed between functions, whose ABI
+// would differ between the two forms.
+inline void ClampBytes(V16& v) {
+  const V16 zero = {}, top = zero + 255;
+  v &= ~(v < zero);
+  const V16 over = v > top;
+  v = (v & ~over) | (top & over);
+}
+}  // namespace
+
+TESS_CLONES void SharpenChain(int16_t* nb, const int16_t* q, int b, int e, int s) {
+  if (s <= 16) {
+    // A chunk of s bytes depends only on the chunk before it, which stays
+    // in a register: its first s lanes are the left neighbours.
+    V16 prev;
+    std::memcpy(&prev, nb + b - s, sizeof prev);
+    for (int i = b; i < e; i += s) {
+      V16 v;
+      std::memcpy(&v, q + i, sizeof v);
+      v = (v - prev) >> 3;
+      ClampBytes(v);
+      std::memcpy(nb + i, &v, sizeof v);
+      prev = v;
+    }
+  } else {
+    for (int i = b; i < e; i += 16) {
+      V16 v, left;
+      std::memcpy(&v, q + i, sizeof v);
+      std::memcpy(&left, nb + i - s, sizeof left);
+      v = (v - left) >> 3;
+      ClampBytes(v);
+      std::memcpy(nb + i, &v, sizeof v);
+    }
+  }
+}
+
+TESS_CLONES void Narrow(uint8_t* __restrict out, const int16_t* __restrict in, int n) {
+  for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(in[i]);
 }
 
 }  // namespace tess::effects::kernels

@@ -35,4 +35,14 @@ void Multiply(uint8_t* p, const uint8_t* c, int n);
 // out[i] = (h0[i] * w0 + h1[i] * w1 + 32768) >> 16, w0 + w1 = 256.
 void BlendRows(uint8_t* out, const uint16_t* h0, const uint16_t* h1, int w0, int w1, int n);
 
+// The parts of Sharpen's middle bytes [b, e) of a row (distance s = 3 A in
+// bytes). Known: q[i] = 16 row[i] minus the seven neighbours that are not the
+// left one. Chain: nb[i] = clamp((q[i] - nb[i - s]) >> 3) in order, nb holding
+// the new values (nb[b - s .. b) given); nb and q hold 16 spare entries past e.
+void SharpenKnown(int16_t* q, const uint8_t* row, const uint8_t* up, const uint8_t* dn, int b, int e, int s);
+void SharpenChain(int16_t* nb, const int16_t* q, int b, int e, int s);
+
+// out[i] = in[i] for values 0..255.
+void Narrow(uint8_t* out, const int16_t* in, int n);
+
 }  // namespace tess::effects::kernels
