@@ -125,6 +125,7 @@ void ConversionControl::AddConversionTask(int itemIndex, const TaskOptions& o, b
       return;
     }
     mergeAdded_ = true;
+    mergedItems_.push_back(itemIndex);
     mergeOutput_ = o;
     return;
   }
@@ -164,6 +165,7 @@ void ConversionControl::RunButtonClick() {
   mergeTask_ = -1;
   mergeItem_ = -1;
   mergeAdded_ = false;
+  mergedItems_.clear();
   pendingTerminations_.clear();
   // A5
   OptionContext ctx = view_.ReadOptionContext();
@@ -300,6 +302,14 @@ void ConversionControl::HandleTerminate(const media::TTerminateInfo& info) {
     if (TDVDItem* item = ItemForTask(info.Task)) {
       item->Percent = 100;
       item->RowStatus.clear();
+    }
+    // The items merged into the task are done with it, not left "Waiting...".
+    if (info.Task == mergeTask_ && state_.MergeMode) {
+      for (int index : mergedItems_) {
+        if (index < 0 || index >= static_cast<int>(state_.ItemList.size())) continue;
+        state_.ItemList[index]->Percent = 100;
+        state_.ItemList[index]->RowStatus.clear();
+      }
     }
     state_.LastOutputFile = outputFile;
     const ConversionOptions opts = options_.Read();

@@ -134,6 +134,7 @@ class ConversionControl {
   int mergeTask_ = -1;
   bool mergeAdded_ = false;
   int mergeItem_ = -1;
+  std::vector<int> mergedItems_;            // every item added to the merged task
   TaskOptions mergeOutput_;                 // the last merged item's options
   int64_t plannedTime_ = 0, doneTime_ = 0, elapsedTime_ = 0;
   int currentTask_ = 0, encodeFps_ = 0;

@@ -236,6 +236,15 @@ TEST_F(ConversionControlTest, MergeOfThreeIsOneTaskWithTheLastItemsOutput) {
   EXPECT_EQ(Item(1).RowStatus, "Waiting...");
   EXPECT_EQ(Item(2).RowStatus, "Waiting...");
   EXPECT_EQ(Item(0).RowStatus, "Elapsed time: 00:00:01   Remaining time: 00:00:01");
+
+  // The finished task finishes every row merged into it.
+  tc.Finish(0);
+  tc.AllEnded();
+  for (int i : {0, 1, 2}) {
+    EXPECT_EQ(Item(i).Percent, 100);
+    EXPECT_EQ(Item(i).RowStatus, "");
+  }
+  EXPECT_EQ(view.afterActions, 1);
 }
 
 TEST_F(ConversionControlTest, MergeWhoseLastItemFailsTakesTheOutputOfTheLastAdded) {
