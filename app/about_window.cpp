@@ -6,7 +6,6 @@
 #include "app/forms.h"
 #include "app/widgets/skin.h"
 #include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
 #include "platform/shell.h"
 
 namespace tess {
@@ -43,13 +42,10 @@ class ClickFilter : public QObject {
 
 TForm_about::TForm_about(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
-  setWindowTitle(QStringLiteral("About Tessaline"));
-  setFixedSize(431, 267);
-  setStyleSheet(SkinStyleSheet());
-  MAIN_BACK = new TVornImage(this);
-  MAIN_BACK->SetPicture(QStringLiteral(":/pictures/about_back.png"));
-  MAIN_BACK->setGeometry(0, 0, 431, 267);
-  MAIN_BACK->setCursor(Qt::ArrowCursor);
+  const BorderlessParts parts =
+      MakeBorderless(this, QStringLiteral("About Tessaline"), {431, 267}, "about_back.png");
+  MAIN_BACK = parts.Back;
+  Dragger = parts.Dragger;
 
   ver = new QLabel(QString::fromLatin1(kProgramVersion), this);
   ver->move(262, 78);
@@ -66,14 +62,8 @@ TForm_about::TForm_about(QWidget* parent)
   Label5->installEventFilter(clicks);
   Label3->installEventFilter(clicks);
 
-  sys_max = new TVornButton(this);
-  sys_max->SetPicture(QStringLiteral(":/pictures/btn_about_close.png"));
-  sys_max->move(388, 4);
+  sys_max = MakePictureButton(this, "btn_about_close.png", 388, 4);
   connect(sys_max, &TVornButton::clicked, this, &TForm_about::sys_maxClick);
-
-  setMask(RoundedRegion(width(), height()));
-  Dragger = new WindowDragger(this);
-  Dragger->AddHandle(MAIN_BACK);
 }
 
 void TForm_about::Label5Click(QLabel* label) { platform::OpenUrl(label->text()); }

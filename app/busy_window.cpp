@@ -10,7 +10,6 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/widgets/skin.h"
-#include "app/widgets/vorn_image.h"
 
 namespace tess {
 
@@ -24,18 +23,12 @@ QPoint CentreOver(const QWidget* over, const QWidget* self) {
 
 TForm_wait::TForm_wait(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-  setWindowTitle(kAppTitle);
-  setFixedSize(353, 93);
   setModal(false);
-  MAIN_BACK = new TVornImage(this);
-  MAIN_BACK->SetPicture(QStringLiteral(":/pictures/wait_back.png"));
-  MAIN_BACK->setGeometry(0, 0, 353, 93);
-  MAIN_BACK->setCursor(Qt::ArrowCursor);
+  const BorderlessParts parts = MakeBorderless(this, kAppTitle, {353, 93}, "wait_back.png");
+  MAIN_BACK = parts.Back;
+  Dragger = parts.Dragger;
   image_gif = new QLabel(this);
   image_gif->setGeometry(11, 54, 331, 10);
-  setMask(RoundedRegion(width(), height()));
-  Dragger = new WindowDragger(this);
-  Dragger->AddHandle(MAIN_BACK);
 
   // The animation is a file beside the program; without it the window still
   // shows and closes, only without its running bar.

@@ -2,28 +2,16 @@
 
 #include "app/widgets/skin.h"
 #include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
 
 namespace tess {
 
 TLoadDvdFrame::TLoadDvdFrame(const QString& title, Qt::WindowFlags extra, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | extra) {
-  setWindowTitle(title);
-  setFixedSize(353, 152);
-  setStyleSheet(SkinStyleSheet());
-  setFont(SkinFont(11));
-  MAIN_BACK = new TVornImage(this);
-  MAIN_BACK->SetPicture(QStringLiteral(":/pictures/dialog_back.png"));
-  MAIN_BACK->setGeometry(0, 0, 353, 152);
-  Ok_button = new TVornButton(this);
-  Ok_button->SetPicture(QStringLiteral(":/pictures/btn_ok.png"));
-  Ok_button->move(238, 116);
-  sys_max = new TVornButton(this);
-  sys_max->SetPicture(QStringLiteral(":/pictures/btn_close.png"));
-  sys_max->move(280, 1);
-  setMask(RoundedRegion(width(), height()));
-  Dragger = new WindowDragger(this);
-  Dragger->AddHandle(MAIN_BACK);
+  const BorderlessParts parts = MakeBorderless(this, title, {353, 152}, "dialog_back.png");
+  MAIN_BACK = parts.Back;
+  Dragger = parts.Dragger;
+  Ok_button = MakePictureButton(this, "btn_ok.png", 238, 116);
+  sys_max = MakePictureButton(this, "btn_close.png", 280, 1);
   connect(sys_max, &TVornButton::clicked, this, &QDialog::reject);
   connect(Ok_button, &TVornButton::clicked, this, &QDialog::accept);
 }

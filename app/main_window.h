@@ -108,6 +108,9 @@ class TForm1 : public QWidget {
   // ---- Shell (main_window_shell.cpp) --------------------------------------
   TVornImage* MAIN_DUAN = nullptr;  // short background, 877 x 516
   TVornImage* MAIN_BACK = nullptr;  // tall background, 877 x 680
+  // Covers the preview and the list while the list is empty; loading hides
+  // it, emptying the list shows it again.
+  TVornImage* LOGO_panel = nullptr;
   TVornButton* VornButton6 = nullptr;    // minimise
   TVornButton* CloseButton = nullptr;
   TVornButton* Edit_button = nullptr;

@@ -29,12 +29,6 @@ constexpr const char* kProductPage = "https://www.tessaline.example.org/tessalin
 constexpr const char* kLatestVersionPage =
     "https://www.tessaline.example.org/tessaline/check-latest-version.html";
 
-TVornButton* MakeButton(QWidget* parent, const char* picture, int x, int y) {
-  auto* b = new TVornButton(parent);
-  b->SetPicture(QString(":/pictures/") + picture);
-  b->move(x, y);
-  return b;
-}
 }  // namespace
 
 void TForm1::BuildShell() {
@@ -54,15 +48,19 @@ void TForm1::BuildShell() {
   Dragger->AddHandle(MAIN_BACK);
   Dragger->AddHandle(MAIN_DUAN);
 
-  VornButton6 = MakeButton(this, "btn_minimize.png", 780, 1);
-  CloseButton = MakeButton(this, "btn_close.png", 816, 1);
-  Edit_button = MakeButton(this, "btn_edit.png", 474, 31);
+  LOGO_panel = new TVornImage(this);
+  LOGO_panel->SetPicture(QStringLiteral(":/pictures/logo_panel.png"));
+  LOGO_panel->hide();
+
+  VornButton6 = MakePictureButton(this, "btn_minimize.png", 780, 1);
+  CloseButton = MakePictureButton(this, "btn_close.png", 816, 1);
+  Edit_button = MakePictureButton(this, "btn_edit.png", 474, 31);
   Edit_button->setEnabled(false);
-  Option_button = MakeButton(this, "btn_options.png", 583, 31);
-  VornButton4 = MakeButton(this, "btn_info.png", 829, 31);
-  VornButton5 = MakeButton(this, "btn_expand.png", 8, 492);
-  VornButton1 = MakeButton(this, "btn_folder_choose.png", 540, 439);
-  VornButton2 = MakeButton(this, "btn_folder_open.png", 573, 439);
+  Option_button = MakePictureButton(this, "btn_options.png", 583, 31);
+  VornButton4 = MakePictureButton(this, "btn_info.png", 829, 31);
+  VornButton5 = MakePictureButton(this, "btn_expand.png", 8, 492);
+  VornButton1 = MakePictureButton(this, "btn_folder_choose.png", 540, 439);
+  VornButton2 = MakePictureButton(this, "btn_folder_open.png", 573, 439);
   VornButton6->setToolTip(QStringLiteral("Minimize"));
   CloseButton->setToolTip(QStringLiteral("Close"));
   VornButton4->setToolTip(QStringLiteral("Information"));

@@ -28,6 +28,7 @@ extern "C" {
 #include "app/main_window.h"
 #include "app/main_window_update_schedule.h"
 #include "app/option_window.h"
+#include "app/widgets/vorn_image.h"
 #include "platform/shell.h"
 
 namespace tess {
@@ -116,6 +117,10 @@ void TForm1::FormCreate() {
   FirstShow = true;
   State.PlayerStopped = true;
   State.MergeMode = false;
+
+  // 3. The empty-list picture.
+  LOGO_panel->move(8, 95);
+  LOGO_panel->show();
 
   // 4. The rounded outline.
   UpdateMask();

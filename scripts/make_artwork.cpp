@@ -1022,12 +1022,13 @@ void MakeListPictures() {
 }
 
 QImage EmptyListPicture() {
-  // Covers the preview and the list while nothing is loaded.
-  const int w = 862, h = 282;
+  // Covers the preview and the list while nothing is loaded: placed at
+  // (8, 95), it draws one panel over exactly the place of the two.
+  const int w = 862, h = 286;
   QImage img = NewImage(w, h, kBody);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
-  Panel(p, QRect(0, 2, w - 1, h - 3));
+  Panel(p, QRect(-1, 3, 862, 281));
   const QPointF c(w / 2.0, 110);
   QRadialGradient disc(c, 46);
   disc.setColorAt(0, QColor(0xd4, 0xe6, 0xfb));

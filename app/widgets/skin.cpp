@@ -1,5 +1,8 @@
 #include "app/widgets/skin.h"
 
+#include "app/widgets/vorn_button.h"
+#include "app/widgets/vorn_image.h"
+
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -120,6 +123,29 @@ bool WindowDragger::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+}
+
+TVornButton* MakePictureButton(QWidget* parent, const char* picture, int x, int y) {
+  auto* b = new TVornButton(parent);
+  b->SetPicture(QString(":/pictures/") + picture);
+  b->move(x, y);
+  return b;
+}
+
+BorderlessParts MakeBorderless(QWidget* window, const QString& title, QSize size, const char* picture) {
+  BorderlessParts parts;
+  window->setWindowTitle(title);
+  window->setFixedSize(size);
+  window->setStyleSheet(SkinStyleSheet());
+  window->setFont(SkinFont(11));
+  parts.Back = new TVornImage(window);
+  parts.Back->SetPicture(QString(":/pictures/") + picture);
+  parts.Back->setGeometry(QRect(QPoint(0, 0), size));
+  parts.Back->setCursor(Qt::ArrowCursor);
+  window->setMask(RoundedRegion(size.width(), size.height()));
+  parts.Dragger = new WindowDragger(window);
+  parts.Dragger->AddHandle(parts.Back);
+  return parts;
 }
 
 }  // namespace tess

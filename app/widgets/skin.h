@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRegion>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -65,5 +66,20 @@ class WindowDragger : public QObject {
   QPoint grabOffset_;
   int movesStarted_ = 0;
 };
+
+class TVornButton;
+class TVornImage;
+
+// A picture button from one of the compiled-in strips (":/pictures/<name>").
+TVornButton* MakePictureButton(QWidget* parent, const char* picture, int x, int y);
+
+// Dresses a borderless window drawn from one picture: title, fixed size,
+// the shared style, its background picture over the whole window, the
+// rounded outline and dragging by the background.
+struct BorderlessParts {
+  TVornImage* Back = nullptr;
+  WindowDragger* Dragger = nullptr;
+};
+BorderlessParts MakeBorderless(QWidget* window, const QString& title, QSize size, const char* picture);
 
 }  // namespace tess
