@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 #include "app/busy_state.h"
@@ -12,6 +13,7 @@
 #include "app/edit_window.h"
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "app/widgets/skin.h"
 #include "app/widgets/vorn_button.h"
 #include "app/widgets/vorn_image.h"
 #include "tests/app/qt_app.h"
@@ -118,6 +120,25 @@ TEST(BusyWindow, CentresOverTheEditWindowWhenBothShow) {
   EXPECT_EQ(wait.CentrePosition(), QPoint(300 + 750 / 2 - 353 / 2, 50 + 608 / 2 - 93 / 2));
   edit.hide();
   Form_EDIT = nullptr;
+}
+
+TEST(BusyWindow, ShowsAndClosesWithoutItsAnimationFile) {
+  QTemporaryDir programFolder;  // no Load.gif
+  SetProgramFolder(programFolder.path());
+  TForm_wait wait;
+  SetProgramFolder(QStringLiteral(TESS_PROGRAM_DIR));
+  EXPECT_FALSE(wait.HasAnimation());
+  Form_wait = &wait;
+  QWidget window;
+  auto* button = new QPushButton("b", &window);
+  {
+    BusyScope busy(&window, {});
+    EXPECT_TRUE(wait.isVisible());
+    EXPECT_FALSE(button->isEnabled());
+  }
+  EXPECT_FALSE(wait.isVisible());
+  EXPECT_TRUE(button->isEnabled());
+  Form_wait = nullptr;
 }
 
 }  // namespace
