@@ -287,6 +287,9 @@ bool Pipeline::RunInput(size_t k, bool last, bool* stopAll) {
       if (p->pts != AV_NOPTS_VALUE) p->pts += base;
       if (p->dts != AV_NOPTS_VALUE) p->dts += base;
       bool keep = p->pts == AV_NOPTS_VALUE || (p->pts >= 0 && (outLimitUs_ <= 0 || p->pts < outLimitUs_));
+      // A line still shown at the end of the output ends with it.
+      if (keep && outLimitUs_ > 0 && p->pts != AV_NOPTS_VALUE && p->pts + p->duration > outLimitUs_)
+        p->duration = outLimitUs_ - p->pts;
       bool ok = !keep || Emit(kSubtitle, p, kMicros);
       av_packet_free(&p);
       if (!ok) return false;

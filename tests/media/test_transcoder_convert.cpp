@@ -17,6 +17,7 @@ struct Expect {
   int channels = 0, sampleRate = 0;
   double duration = 0;         // 0: not checked
   std::string tag;             // codec tag of the picture stream
+  std::string scodec;          // subtitle stream, empty: none
 };
 
 struct Case {
@@ -81,6 +82,13 @@ TEST_P(ConvertTest, OutputHasWhatTheOptionsAsk) {
     if (e.channels) EXPECT_EQ(a->num("channels"), e.channels);
     if (e.sampleRate) EXPECT_EQ(a->num("sample_rate"), e.sampleRate);
   }
+  const ProbedStream* sub = p.first("subtitle");
+  if (e.scodec.empty()) {
+    EXPECT_EQ(sub, nullptr);
+  } else {
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ((*sub)["codec_name"], e.scodec);
+  }
   if (e.duration > 0) {
     double frame = e.fps > 0 ? 1.0 / e.fps : 0.05;
     EXPECT_NEAR(p.duration, e.duration, frame + 0.03) << "format duration";
@@ -132,7 +140,16 @@ const Case kCases[] = {
      {"mp4", "h264", 320, 240, "", 25, "aac", 2, 44100, 1.0}},
     {"FiveOneDownmixedToStereo", fixture::kMpeg2Mpg, "", "out_ac.mp4", " -ac 2 -c:a aac -t 1",
      {"mp4", "h264", 720, 576, "16:9", 25, "aac", 2, 48000, 1.0}},
+    {"SubtitleCopyIntoMkv", fixture::kSubtitleMkv, "", "out_sub.mkv", " -c:s copy -t 1.5",
+     {"matroska", "h264", 320, 240, "", 25, "vorbis", 0, 0, 1.5, "", "subrip"}},
+    {"SubtitleCopyIntoMp4IsLeftOut", fixture::kSubtitleMkv, "", "out_sub.mp4", " -c:s copy -t 1",
+     {"mp4", "h264", 320, 240, "", 25, "aac", 0, 0, 1.0}},
+    {"NoSubtitlesWithSn", fixture::kSubtitleMkv, "", "out_sn.mkv", " -sn -t 1",
+     {"matroska", "h264", 320, 240, "", 25, "vorbis", 0, 0, 1.0}},
 };
+
+// Readable names in failure messages instead of the bytes of the case.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name << ": " << c.options; }
 
 INSTANTIATE_TEST_SUITE_P(Transcoder, ConvertTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
