@@ -45,14 +45,19 @@ int64_t TimeStrToMicroseconds(const std::string& text) {
   }
   if (parts.size() != 3) return -1;
 
-  static constexpr double kScale[3] = {60.0 * 60.0 * 1000000.0, 60.0 * 1000000.0, 1000000.0};
-  int64_t total = 0;
+  std::optional<double> value[3];
   for (int i = 0; i < 3; ++i) {
-    std::optional<double> value = ParseUserDecimal(parts[i]);
-    if (!value || *value == -1.0) return -1;
-    std::optional<int64_t> part = RoundHalfEven(*value * kScale[i]);
-    if (!part) return -1;
-    if (__builtin_add_overflow(total, *part, &total)) return -1;
+    value[i] = ParseUserDecimal(parts[i]);
+    if (!value[i] || *value[i] == -1.0) return -1;
+  }
+  // Each product in the order it has always been computed in, so that the
+  // halves fall the same way.
+  const double products[3] = {*value[0] * 60 * 60 * 1000000, *value[1] * 60 * 1000000,
+                              1000000 * *value[2]};
+  int64_t total = 0;
+  for (double product : products) {
+    std::optional<int64_t> part = RoundHalfEven(product);
+    if (!part || __builtin_add_overflow(total, *part, &total)) return -1;
   }
   return total;
 }
