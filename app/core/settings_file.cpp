@@ -180,7 +180,15 @@ bool ReplaceAtomically(const std::string& target, std::string_view content, cons
   if (old) (void)::fchmod(fd, old->st_mode & 07777);  // keep the file's permissions; best effort
   bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
+  if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
+    // The rename itself reaches the disk with the folder's entry.
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      (void)::fsync(dirFd);
+      ::close(dirFd);
+    }
+    return true;
+  }
   ::unlink(temp.c_str());
   return false;
 }

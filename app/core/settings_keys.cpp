@@ -26,20 +26,26 @@ constexpr std::array<SettingKey, kRecentCount> MakeRecentKeys() {
 
 constexpr std::array<SettingKey, kRecentCount> kRecentKeys = MakeRecentKeys();
 
-constexpr std::array<const SettingKey*, 17 + kRecentCount> MakeTable() {
-  std::array<const SettingKey*, 17 + kRecentCount> table{
-      &setting::Snap,       &setting::OutputDIR,  &setting::SnapDIR,  &setting::LoadDVDTip,
-      &setting::LoadDVDMode, &setting::Merge_Tip, &setting::Date,     &setting::Date_count,
-      &setting::ThreadMode, &setting::BatchCount, &setting::Sound,    &setting::SoundFile,
-      &setting::Updata,     &setting::Autoupdata, &setting::Default};
-  size_t at = 15;
+constexpr std::array kNamedKeys = {
+    &setting::Snap,       &setting::OutputDIR,  &setting::SnapDIR, &setting::LoadDVDTip,
+    &setting::LoadDVDMode, &setting::Merge_Tip, &setting::Date,    &setting::Date_count,
+    &setting::ThreadMode, &setting::BatchCount, &setting::Sound,   &setting::SoundFile,
+    &setting::Updata,     &setting::Autoupdata, &setting::Default, &setting::Root,
+    &setting::Subitem};
+
+// Table order: [Setup], [ProFiles] Default, Recent_1 .. Recent_16, [LastClick].
+constexpr std::array<const SettingKey*, kNamedKeys.size() + kRecentCount> MakeTable() {
+  std::array<const SettingKey*, kNamedKeys.size() + kRecentCount> table{};
+  size_t at = 0;
+  for (const SettingKey* k : kNamedKeys)
+    if (k->Section != "LastClick") table[at++] = k;
   for (const SettingKey& k : kRecentKeys) table[at++] = &k;
-  table[at++] = &setting::Root;
-  table[at++] = &setting::Subitem;
+  for (const SettingKey* k : kNamedKeys)
+    if (k->Section == "LastClick") table[at++] = k;
   return table;
 }
 
-constexpr std::array<const SettingKey*, 17 + kRecentCount> kTable = MakeTable();
+constexpr auto kTable = MakeTable();
 
 bool IsFolder(const std::string& path) {
   struct stat st {};
