@@ -86,6 +86,17 @@ bool RunOptions(const std::string& text, const std::map<std::string, OptionSpec>
   return true;
 }
 
+// -t: a duration of 0 or less counts as not given (-1), so that a task never
+// ends "finished" with an empty file.
+OptionSpec DurationOption(int64_t* field) {
+  return OptionSpec{true, [field](const std::string& v, std::string* e) {
+                      int64_t us = 0;
+                      if (!ParseTimeUs(v, &us)) return *e = InvalidValue("t", v), false;
+                      *field = us > 0 ? us : -1;
+                      return true;
+                    }};
+}
+
 }  // namespace
 
 std::vector<std::string> SplitOptionText(const std::string& text) {
@@ -165,12 +176,7 @@ bool ParseInputOptions(const std::string& text, InputOptionSet* out, std::string
          result.startUs = us > 0 ? us : 0;
          return true;
        }}},
-      {"t", {true, [&](const std::string& v, std::string* e) {
-         int64_t us = 0;
-         if (!ParseTimeUs(v, &us)) return *e = InvalidValue("t", v), false;
-         result.durationUs = us > 0 ? us : -1;
-         return true;
-       }}},
+      {"t", DurationOption(&result.durationUs)},
       {"vf", {true, [&](const std::string& v, std::string*) {
          result.videoFilters = v;
          return true;
@@ -257,12 +263,7 @@ bool ParseOutputOptions(const std::string& text, OutputOptionSet* out, std::stri
          result.aspect = q;
          return true;
        }}},
-      {"t", {true, [&](const std::string& v, std::string* e) {
-         int64_t us = 0;
-         if (!ParseTimeUs(v, &us)) return *e = InvalidValue("t", v), false;
-         result.durationUs = us > 0 ? us : -1;
-         return true;
-       }}},
+      {"t", DurationOption(&result.durationUs)},
       {"vf", text_(&result.videoFilters)},
       {"threads", {true, [&](const std::string& v, std::string* e) {
          int n = 0;
