@@ -29,6 +29,7 @@ constexpr int kMaxConsecutiveDecodeErrors = 32;
 // How far a seek that landed after its target backs off first (doubling).
 constexpr int64_t kSeekBackoffUs = 1000000;
 constexpr int kMaxSeekRetries = 6;
+constexpr size_t kMaxHeldItems = 256;
 
 struct Decoder {
   int stream = -1;
@@ -314,6 +315,9 @@ void FileInput::Hold(InputItem::Kind kind, int stream, int64_t ptsUs, bool isPac
     if (h.frame) av_frame_move_ref(h.frame, frame_);
   }
   if (h.frame || h.packet) held_.push_back(h);
+  // A video stream that ended before the target gives no picture to check:
+  // do not keep the rest of the sound in memory waiting for one.
+  if (held_.size() > kMaxHeldItems) seekVerified_ = true;
 }
 
 int FileInput::read(InputItem& out) {

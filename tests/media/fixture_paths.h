@@ -25,6 +25,7 @@ inline constexpr const char* kPng = "still_320x240.png";
 inline constexpr const char* kBmp = "still_160x120.bmp";
 inline constexpr const char* kCoverArtMp3 = "cover_art.mp3";           // tone_880.mp3 + attached JPEG
 inline constexpr const char* kSubtitleMkv = "subtitles_320x240.mkv";   // srt + ass streams
+inline constexpr const char* kShortVideoMkv = "short_video_320x240.mkv";  // video 0.5 s, audio 2 s
 inline constexpr const char* kDottedAvi = "my.video.file.avi";         // mpeg4 + mp3
 inline constexpr const char* kUniformMkv = "uniform_808080_320x240.mkv";  // 1 s, ffv1
 inline constexpr const char* kCutMp4 = "cut_before_moov.mp4";          // index lost

@@ -108,6 +108,31 @@ TEST(InputSource, PicturesAndSoundShareOneTimelineAfterASeek) {
   }
 }
 
+TEST(InputSource, SeekPastTheLastPictureStillGivesTheSound) {
+  auto in = Open(fixture::kShortVideoMkv);
+  ASSERT_TRUE(in);
+  ASSERT_EQ(in->seek(1500000), 0);
+  int64_t firstAudio = -1, lastEnd = -1;
+  InputItem item;
+  while (in->read(item) == 0) {
+    EXPECT_EQ(item.kind, InputItem::Kind::Audio);
+    if (firstAudio < 0) firstAudio = item.ptsUs;
+    lastEnd = item.ptsUs + item.frame->pkt_duration;
+  }
+  EXPECT_NEAR(firstAudio, 1500000, 30);
+  EXPECT_NEAR(lastEnd, 2000000, 30000);
+
+  // Within the pictures, both come again.
+  ASSERT_EQ(in->seek(200000), 0);
+  ASSERT_EQ(in->read(item), 0);
+  bool video = false, audio = false;
+  do {
+    video |= item.kind == InputItem::Kind::Video;
+    audio |= item.kind == InputItem::Kind::Audio;
+  } while (!(video && audio) && in->read(item) == 0);
+  EXPECT_TRUE(video && audio);
+}
+
 TEST(InputSource, TimelineStartsAtZeroWhateverTheContainerClock) {
   struct {
     const char* file;

@@ -124,6 +124,13 @@ TEST(MediaFixtures, SubtitleStreamsAreTextInBothForms) {
   EXPECT_EQ(subs[1].at("codec_name"), "ass");
 }
 
+TEST(MediaFixtures, ShortVideoEndsBeforeItsSound) {
+  std::string out = RunCapture("ffprobe -v error -show_entries stream=codec_type,duration:stream_tags=DURATION "
+                               "-of csv=p=0 " + ShellQuote(MediaFixture(fixture::kShortVideoMkv)));
+  EXPECT_NE(out.find("video,N/A,00:00:00.5"), std::string::npos) << out;
+  EXPECT_NE(out.find("audio,N/A,00:00:02.0"), std::string::npos) << out;
+}
+
 TEST(MediaFixtures, CoverArtIsAnAttachedPicture) {
   std::string out = RunCapture("ffprobe -v error -select_streams v -show_entries stream_disposition=attached_pic "
                                "-of csv=p=0 " + ShellQuote(MediaFixture(fixture::kCoverArtMp3)));
