@@ -19,6 +19,7 @@ namespace {
 
 // Once the window is shown modally, notes what is on screen and closes it.
 struct ModalProbe {
+  explicit ModalProbe(QWidget* w) : window(w) {}
   QWidget* window;
   bool wasModal = false;
   bool mainVisible = true;
@@ -53,7 +54,7 @@ TEST(ModalWindows, EditOptionsAndAboutOpenModallyAndCentred) {
   int returned = 0;
   QObject::connect(&form, &TForm1::EditWindowReturned, [&] { ++returned; });
   form.move(10, 10);
-  ModalProbe e{&edit};
+  ModalProbe e(&edit);
   e.Arm(&form);
   form.Edit_buttonClick();
   EXPECT_TRUE(e.wasModal);
@@ -64,14 +65,14 @@ TEST(ModalWindows, EditOptionsAndAboutOpenModallyAndCentred) {
   EXPECT_TRUE(form.State.EditWindowClosed);
   EXPECT_EQ(returned, 1);
 
-  ModalProbe o{&options};
+  ModalProbe o(&options);
   o.Arm(&form);
   form.Option_buttonClick();
   EXPECT_TRUE(o.wasModal);
   EXPECT_TRUE(o.mainVisible);
   EXPECT_EQ(o.pos, Centred(&options));
 
-  ModalProbe a{&about};
+  ModalProbe a(&about);
   a.Arm(&form);
   form.About1->trigger();
   EXPECT_TRUE(a.wasModal);

@@ -61,8 +61,9 @@ TEST(SecondStart, RealProgramKnocksAndEndsWithZero) {
   // first instance does not come forward for it.
   QTemporaryDir otherFolder;
   const QString copy = otherFolder.path() + "/Tessaline";
-  if (::link(QFile::encodeName(program).constData(), QFile::encodeName(copy).constData()) != 0)
+  if (::link(QFile::encodeName(program).constData(), QFile::encodeName(copy).constData()) != 0) {
     ASSERT_TRUE(QFile::copy(program, copy));
+  }
   EXPECT_EQ(RunProgram(copy, lockDir.path()), 0);
   EXPECT_EQ(knocks.count, 1);
 }

@@ -142,8 +142,9 @@ TEST_F(SingleInstanceTest, CopyInAnotherFolderEndsSilently) {
   ASSERT_TRUE(otherFolder.isValid());
   const QString copy = otherFolder.path() + "/copy_of_program";
   // A hard link is a second program file without copying a large binary.
-  if (::link(QFile::encodeName(self_).constData(), QFile::encodeName(copy).constData()) != 0)
+  if (::link(QFile::encodeName(self_).constData(), QFile::encodeName(copy).constData()) != 0) {
     ASSERT_TRUE(QFile::copy(self_, copy));
+  }
   QFile::setPermissions(copy, QFile::permissions(self_));
 
   const auto [out, rc] = RunSecond(copy);
