@@ -85,7 +85,7 @@ std::string FormatUserFixed(double value, int decimals) {
 }
 
 std::string FormatGeneral(double value) {
-  if (!std::isfinite(value)) return "0";
+  if (!std::isfinite(value) || value == 0) return "0";  // also for -0
   char buf[400];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
   if (ec != std::errc()) return "0";
