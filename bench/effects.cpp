@@ -129,7 +129,7 @@ class FilterGraph {
     }
     AVFilterInOut* outputs = avfilter_inout_alloc();
     AVFilterInOut* inputs = avfilter_inout_alloc();
-    outputs->name = av_strdup("in");
+    outputs->name = av_strdup("in");  // the chain's first input, or its [in]
     outputs->filter_ctx = src_;
     inputs->name = av_strdup("out");
     inputs->filter_ctx = sink_;
@@ -177,6 +177,8 @@ class FilterGraph {
 };
 
 void RunFFmpeg(benchmark::State& state, Size size, AVPixelFormat format, std::string chain) {
+  for (const auto& [key, value] : {std::pair<std::string, int>{"%W", size.w}, {"%H", size.h}})
+    for (size_t at; (at = chain.find(key)) != std::string::npos;) chain.replace(at, key.size(), std::to_string(value));
   FilterGraph graph;
   std::string error;
   if (!graph.Init(size, format, chain, &error)) {
@@ -224,7 +226,10 @@ std::vector<Pair> Pairs() {
          static fx::DefaultRandom random(1);
          fx::AddMonoNoise(b, 50, random);
        }, {}, AV_PIX_FMT_GBRP, "noise=alls=50:allf=u"},
-      {"OldFilm", nullptr, oldFilm, AV_PIX_FMT_YUV444P, "noise=alls=20:allf=t+u,hue=s=0"},
+      // A second picture scaled up from the clip's size and multiplied in,
+      // then the colour taken out (the clip's decoding left to ours alone).
+      {"OldFilm", nullptr, oldFilm, AV_PIX_FMT_YUV444P,
+       "split[a][b];[b]scale=320:240,scale=%W:%H:flags=bilinear[c];[a][c]blend=all_mode=multiply,hue=s=0"},
       {"AllTwelve", nullptr, AllTwelve(), AV_PIX_FMT_YUV444P,
        "eq=brightness=0.2:contrast=1.2:saturation=1.2,pixelize=w=5:h=5,boxblur=luma_radius=3:luma_power=1,"
        "unsharp=7:7:1.0:7:7:1.0," + emboss + ",noise=alls=50:allf=u,hue=s=0"},

@@ -135,13 +135,20 @@ void SaturateWithOffsets(Bitmap& bmp, int a, int r, int g, int b) {
   // The grey term g - (g * A) div 256 of each pixel, spread over its three
   // bytes, then one run over the row's bytes.
   std::vector<int16_t> base(static_cast<size_t>(n));
+  std::vector<uint8_t> phase(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) phase[static_cast<size_t>(i)] = static_cast<uint8_t>(i % 3);
+  const auto edgePixel = [&](const uint8_t* p, int x) {
+    const int grey = (p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3;
+    const int16_t t = static_cast<int16_t>(grey - ((grey * a) >> 8));
+    base[3 * static_cast<size_t>(x)] = base[3 * static_cast<size_t>(x) + 1] = base[3 * static_cast<size_t>(x) + 2] = t;
+  };
   for (int y = 0; y < bmp.Height(); ++y) {
     uint8_t* p = bmp.Row(y);
-    for (int x = 0; x < w; ++x) {
-      const int grey = (p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3;
-      const int16_t t = static_cast<int16_t>(grey - ((grey * a) >> 8));
-      base[3 * x] = base[3 * x + 1] = base[3 * x + 2] = t;
-    }
+    // The kernel reads two bytes either side; the first and last pixel are
+    // done here.
+    kernels::SaturationBase(base.data(), p, phase.data(), n, a);
+    edgePixel(p, 0);
+    edgePixel(p, w - 1);
     kernels::Saturate(p, base.data(), n, a, off.empty() ? nullptr : off.data());
   }
 }
@@ -214,12 +221,8 @@ void AddMonoNoise(Bitmap& bmp, int a, RandomSource& random) {
   std::vector<int16_t> noise(static_cast<size_t>(w) * 3);
   for (int y = 0; y < bmp.Height(); ++y) {
     random.Draw(draws.data(), draws.size(), static_cast<uint32_t>(a));
-    for (int x = 0; x < w; ++x) {
-      // Beyond +-255 every byte reaches an end anyway.
-      const int n = std::clamp(static_cast<int>(draws[static_cast<size_t>(x)] - static_cast<uint32_t>(half)), -255, 255);
-      noise[3 * static_cast<size_t>(x)] = noise[3 * static_cast<size_t>(x) + 1] = noise[3 * static_cast<size_t>(x) + 2] =
-          static_cast<int16_t>(n);
-    }
+    // Beyond +-255 every byte reaches an end anyway.
+    kernels::NoiseOffsets(noise.data(), draws.data(), w, half);
     kernels::AddClamp(bmp.Row(y), noise.data(), 3 * w);
   }
 }
@@ -244,8 +247,7 @@ void SplitBlur(Bitmap& bmp, int a) {
     // Only other rows are read (those above already rewritten, those below
     // not yet), so the pixels of this row are independent of each other.
     for (int x = 0; x < midBegin; ++x) SplitBlurPixel(bmp, x, y, a);
-    for (int i = 3 * midBegin; i < 3 * midEnd; ++i)
-      row[i] = static_cast<uint8_t>((dn[i + s] + up[i + s] + dn[i - s] + up[i - s]) >> 2);
+    kernels::SplitBlurRow(row, up, dn, 3 * midBegin, 3 * midEnd, s);
     for (int x = midEnd; x < w; ++x) SplitBlurPixel(bmp, x, y, a);
   }
 }

@@ -109,6 +109,35 @@ TESS_CLONES void SharpenChain(int16_t* nb, const int16_t* q, int b, int e, int s
   }
 }
 
+TESS_CLONES void SaturationBase(int16_t* __restrict base, const uint8_t* __restrict p, const uint8_t* __restrict phase,
+                                int n, int a) {
+  const uint16_t hi = static_cast<uint16_t>(a >> 8), lo = static_cast<uint16_t>(a & 255);
+  for (int i = 3; i < n - 3; ++i) {
+    // The pixel's sum seen from each of its three bytes.
+    const uint16_t first = static_cast<uint16_t>(p[i] + p[i + 1] + p[i + 2]);
+    const uint16_t middle = static_cast<uint16_t>(p[i - 1] + p[i] + p[i + 1]);
+    const uint16_t last = static_cast<uint16_t>(p[i - 2] + p[i - 1] + p[i]);
+    const uint16_t sum = phase[i] == 0 ? first : (phase[i] == 1 ? middle : last);
+    const uint16_t g = static_cast<uint16_t>(sum / 3);
+    base[i] = static_cast<int16_t>(g - (g * hi + static_cast<uint16_t>(g * lo) / 256));
+  }
+}
+
+TESS_CLONES void SplitBlurRow(uint8_t* __restrict row, const uint8_t* __restrict up, const uint8_t* __restrict dn,
+                              int b, int e, int s) {
+  for (int i = b; i < e; ++i)
+    row[i] = static_cast<uint8_t>((dn[i + s] + up[i + s] + dn[i - s] + up[i - s]) >> 2);
+}
+
+TESS_CLONES void NoiseOffsets(int16_t* __restrict off, const uint32_t* __restrict draws, int w, int half) {
+  for (int x = 0; x < w; ++x) {
+    const int16_t v = static_cast<int16_t>(std::clamp(static_cast<int>(draws[x]) - half, -255, 255));
+    off[3 * x] = v;
+    off[3 * x + 1] = v;
+    off[3 * x + 2] = v;
+  }
+}
+
 TESS_CLONES void Narrow(uint8_t* __restrict out, const int16_t* __restrict in, int n) {
   for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(in[i]);
 }

@@ -42,6 +42,19 @@ void BlendRows(uint8_t* out, const uint16_t* h0, const uint16_t* h1, int w0, int
 void SharpenKnown(int16_t* q, const uint8_t* row, const uint8_t* up, const uint8_t* dn, int b, int e, int s);
 void SharpenChain(int16_t* nb, const int16_t* q, int b, int e, int s);
 
+// The grey term of AdjustSaturation for bytes [3, n - 3) of a row: with g
+// the byte sum of the byte's pixel div 3, base[i] = g - (g * a) div 256, for
+// 0 <= a <= 511. phase[i] = i mod 3.
+void SaturationBase(int16_t* base, const uint8_t* p, const uint8_t* phase, int n, int a);
+
+// SplitBlur's middle bytes: row[i] = (up[i - s] + up[i + s] + dn[i - s] +
+// dn[i + s]) div 4 (up, dn and row distinct rows).
+void SplitBlurRow(uint8_t* row, const uint8_t* up, const uint8_t* dn, int b, int e, int s);
+
+// AddMonoNoise's offsets of one row: off[i] = clamp(draw[i div 3] - half,
+// -255, 255) for i < 3 w.
+void NoiseOffsets(int16_t* off, const uint32_t* draws, int w, int half);
+
 // out[i] = in[i] for values 0..255.
 void Narrow(uint8_t* out, const int16_t* in, int n);
 
