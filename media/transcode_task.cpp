@@ -395,6 +395,8 @@ bool Pipeline::DrainVideoGraph() {
     }
     f->pts = pts;
     f->pict_type = AV_PICTURE_TYPE_NONE;
+    // A fixed quantiser is read from each picture, not from the context.
+    if (venc_->flags & AV_CODEC_FLAG_QSCALE) f->quality = venc_->global_quality;
     if (hooks_.output && out_.switches.VideoOutputHook) {
       AVFrame* raw = f.release();
       std::string err;

@@ -156,3 +156,54 @@ INSTANTIATE_TEST_SUITE_P(Transcoder, ConvertTest, ::testing::ValuesIn(kCases),
 
 }  // namespace
 }  // namespace tess::test
+
+namespace tess::test {
+namespace {
+
+int64_t VideoBytes(const std::string& path) {
+  std::string sizes = RunCapture("ffprobe -v error -select_streams v -show_entries packet=size -of csv=p=0 " +
+                                 ShellQuote(path));
+  std::istringstream in(sizes);
+  int64_t total = 0;
+  std::string line;
+  while (std::getline(in, line)) total += std::atoll(line.c_str());
+  return total;
+}
+
+// The quality choice must reach the encoder: a fixed quantiser gives what the
+// ffmpeg tool gives for it, and the H.264 profiles' choices land on their
+// rate factors (the encoder writes its settings into the stream).
+TEST(TranscoderQuality, QscaleReachesTheEncoder) {
+  ScratchDir dir;
+  std::string input = MediaFixture(fixture::kH264Mp4);
+  for (const char* q : {"2", "8"}) {
+    std::string options = std::string(" -qscale ") + q + " -c:v mpeg4 -t 1";
+    auto t = media::CreateTranscoder();
+    EventLog log;
+    log.Attach(*t);
+    std::string ours = dir / (std::string("ours") + q + ".avi");
+    int task = t->AddTask(input, "");
+    ASSERT_GE(t->SetOutput(task, ours, options, {}), 0);
+    t->StartTask(1);
+    ASSERT_TRUE(log.Wait());
+    std::string theirs = MakeClip(dir / (std::string("ffmpeg") + q + ".avi"),
+                                  "-i " + ShellQuote(input) + options);
+    double ratio = static_cast<double>(VideoBytes(ours)) / VideoBytes(theirs);
+    EXPECT_NEAR(ratio, 1.0, 0.03) << "-qscale " << q;
+  }
+  for (auto [q, crf] : {std::pair{"0.01", "crf=18.0"}, {"4", "crf=23.0"}, {"100", "crf=30.0"}}) {
+    auto t = media::CreateTranscoder();
+    EventLog log;
+    log.Attach(*t);
+    std::string out = dir / (std::string("x") + q + ".mp4");
+    int task = t->AddTask(input, "");
+    ASSERT_GE(t->SetOutput(task, out, std::string(" -t 0.3 -c:v libx264 -qscale ") + q, {}), 0);
+    t->StartTask(1);
+    ASSERT_TRUE(log.Wait());
+    std::string found = RunCapture("grep -a -o 'crf=[0-9.]*' " + ShellQuote(out) + " | head -1");
+    EXPECT_EQ(found, std::string(crf) + "\n") << "-qscale " << q;
+  }
+}
+
+}  // namespace
+}  // namespace tess::test
