@@ -212,10 +212,10 @@ class DvdInput final : public InputSource {
   bool openDemuxer(bool probe, std::string* error);
   void closeDemuxer();
   bool openDecoders(std::string* error);
+  StreamFacts commonFacts(const AVStream* st, int index);
   int pump();
   void rebase(AVPacket* pkt);
-  int decodeVideo(AVPacket* pkt);
-  int decodeAudio(AVPacket* pkt);
+  int decode(AVCodecContext* decoder, AVPacket* pkt, int (DvdInput::*out)(AVFrame*));
   void decodeSubtitle(AVPacket* pkt);
   int videoOut(AVFrame* frame);
   int finishVideo(AVFrame* frame);
@@ -476,6 +476,23 @@ bool DvdInput::open(std::string* error) {
   return true;
 }
 
+// What every presented stream states; the codec parameters are copied, since
+// a seek replaces the demuxer that owns its own.
+StreamFacts DvdInput::commonFacts(const AVStream* st, int index) {
+  StreamFacts f;
+  f.index = index;
+  f.type = st->codecpar->codec_type;
+  f.codecId = st->codecpar->codec_id;
+  f.codecName = avcodec_get_name(f.codecId);
+  f.bitRate = st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate : -1;
+  f.durationUs = durationUs_;
+  params_.push_back(avcodec_parameters_alloc());
+  avcodec_parameters_copy(params_.back(), st->codecpar);
+  f.codecpar = params_.back();
+  f.timeBase = kUs;
+  return f;
+}
+
 bool DvdInput::openDecoders(std::string* error) {
   const AVStream* video = nullptr;
   const AVStream* audio = nullptr;
@@ -507,13 +524,7 @@ bool DvdInput::openDecoders(std::string* error) {
     *error = "Cannot open " + where() + ": no decoder for its picture";
     return false;
   }
-  StreamFacts v;
-  v.index = 0;
-  v.type = AVMEDIA_TYPE_VIDEO;
-  v.codecId = video->codecpar->codec_id;
-  v.codecName = avcodec_get_name(v.codecId);
-  v.bitRate = video->codecpar->bit_rate > 0 ? video->codecpar->bit_rate : -1;
-  v.durationUs = durationUs_;
+  StreamFacts v = commonFacts(video, 0);
   v.width = video->codecpar->width;
   v.height = video->codecpar->height;
   v.frameRate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
@@ -523,10 +534,6 @@ bool DvdInput::openDecoders(std::string* error) {
   if (v.sampleAspect.num > 0 && v.sampleAspect.den > 0 && v.height > 0)
     v.displayAspect = double(v.width) * v.sampleAspect.num / (double(v.height) * v.sampleAspect.den);
   v.dvdStreamId = video->id;
-  params_.push_back(avcodec_parameters_alloc());
-  avcodec_parameters_copy(params_.back(), video->codecpar);
-  v.codecpar = params_.back();
-  v.timeBase = kUs;
   streams_.push_back(v);
 
   if (audio) {
@@ -534,20 +541,10 @@ bool DvdInput::openDecoders(std::string* error) {
       *error = "Cannot open " + where() + ": no decoder for audio stream AudioID=" + std::to_string(url_.audioId);
       return false;
     }
-    StreamFacts a;
-    a.index = 1;
-    a.type = AVMEDIA_TYPE_AUDIO;
-    a.codecId = audio->codecpar->codec_id;
-    a.codecName = avcodec_get_name(a.codecId);
-    a.bitRate = audio->codecpar->bit_rate > 0 ? audio->codecpar->bit_rate : -1;
-    a.durationUs = durationUs_;
+    StreamFacts a = commonFacts(audio, 1);
     a.sampleRate = audio->codecpar->sample_rate;
     a.channels = audio->codecpar->ch_layout.nb_channels;
     a.dvdStreamId = url_.audioId;
-    params_.push_back(avcodec_parameters_alloc());
-    avcodec_parameters_copy(params_.back(), audio->codecpar);
-    a.codecpar = params_.back();
-    a.timeBase = kUs;
     audioIndex_ = 1;
     streams_.push_back(a);
     if ((url_.audioChannels == 1 || url_.audioChannels == 2) && a.channels != url_.audioChannels)
@@ -615,10 +612,10 @@ int DvdInput::pump() {
   if (id == videoId_ && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
     rebase(packet_);
     if (packet_->dts != AV_NOPTS_VALUE) demuxedUs_ = std::max(demuxedUs_, av_rescale_q(packet_->dts, kPts90k, kUs));
-    if (options_.decodeVideo) ret = decodeVideo(packet_);
+    if (options_.decodeVideo) ret = decode(video_, packet_, &DvdInput::videoOut);
   } else if (audio_ && id == url_.audioId && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
     rebase(packet_);
-    if (options_.decodeAudio) ret = decodeAudio(packet_);
+    if (options_.decodeAudio) ret = decode(audio_, packet_, &DvdInput::audioOut);
   } else if (subtitle_ && id == url_.subtitleId && st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE) {
     rebase(packet_);
     if (options_.decodeVideo) decodeSubtitle(packet_);
@@ -627,22 +624,13 @@ int DvdInput::pump() {
   return ret;
 }
 
-int DvdInput::decodeVideo(AVPacket* pkt) {
-  int ret = avcodec_send_packet(video_, pkt);
-  if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) return 0;  // a damaged picture: go on
-  while ((ret = avcodec_receive_frame(video_, scratch_)) >= 0) {
-    ret = videoOut(scratch_);
-    av_frame_unref(scratch_);
-    if (ret < 0) return ret;
-  }
-  return 0;
-}
-
-int DvdInput::decodeAudio(AVPacket* pkt) {
-  int ret = avcodec_send_packet(audio_, pkt);
+// Sends a packet (null: the end) and hands every frame it yields to `out`.
+// A damaged packet is skipped: the decoder picks up at the next one.
+int DvdInput::decode(AVCodecContext* decoder, AVPacket* pkt, int (DvdInput::*out)(AVFrame*)) {
+  int ret = avcodec_send_packet(decoder, pkt);
   if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) return 0;
-  while ((ret = avcodec_receive_frame(audio_, scratch_)) >= 0) {
-    ret = audioOut(scratch_);
+  while ((ret = avcodec_receive_frame(decoder, scratch_)) >= 0) {
+    ret = (this->*out)(scratch_);
     av_frame_unref(scratch_);
     if (ret < 0) return ret;
   }
@@ -840,8 +828,8 @@ void DvdInput::burnSubtitles(AVFrame* frame) {
 
 int DvdInput::drainAtEnd() {
   ended_ = true;
-  if (options_.decodeVideo) decodeVideo(nullptr);
-  if (audio_ && options_.decodeAudio) decodeAudio(nullptr);
+  if (options_.decodeVideo) decode(video_, nullptr, &DvdInput::videoOut);
+  if (audio_ && options_.decodeAudio) decode(audio_, nullptr, &DvdInput::audioOut);
   if (graph_) {
     AVFrame* out = av_frame_alloc();
     const bool flushed = av_buffersrc_add_frame(graphIn_, nullptr) >= 0;

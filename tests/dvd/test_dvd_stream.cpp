@@ -115,8 +115,10 @@ TEST(DvdStream, AudioIdPicksTheTrackAndDownmixes) {
     int audioId, channels;
     double hz;
     int trackChannels, decodedChannels;
+    bool withPicture = true;
   } cases[] = {
       {dvdfx::kAudio440StereoId, 2, 440, 2, 2},
+      {dvdfx::kAudio440StereoId, 2, 440, 2, 2, false},  // sound only, as for an audio profile
       {dvdfx::kAudio880SurroundId, 2, 880, 6, 2},
       {dvdfx::kAudio880SurroundId, 1, 880, 6, 1},
       {dvdfx::kAudio880SurroundId, 0, 880, 6, 6},
@@ -124,13 +126,18 @@ TEST(DvdStream, AudioIdPicksTheTrackAndDownmixes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.audioId) + " to " + std::to_string(c.channels));
     std::string error;
-    auto input = Open(Url(Ntsc(), 1, 1, 1, c.audioId, 0, c.channels), &error);
+    media::OpenOptions options;
+    options.decodeVideo = c.withPicture;
+    auto input = Open(Url(Ntsc(), 1, 1, 1, c.audioId, 0, c.channels), &error, options);
     ASSERT_TRUE(input) << error;
     ASSERT_EQ(input->streams().size(), 2u);
     EXPECT_EQ(input->streams()[1].channels, c.trackChannels);
     EXPECT_EQ(input->streams()[1].dvdStreamId, c.audioId);
     const auto d = dvdtest::ReadAll(*input);
+    EXPECT_EQ(d.pictures.size(), c.withPicture ? 90u : 0u);
     EXPECT_EQ(d.soundChannels, c.decodedChannels);
+    ASSERT_FALSE(d.audioPts.empty());
+    EXPECT_LT(std::abs(d.audioPts.front()), 50000);
     ASSERT_GT(d.sound.size(), 48000u);
     EXPECT_NEAR(dvdtest::ToneHz(d.sound, d.sampleRate), c.hz, 15);
   }
