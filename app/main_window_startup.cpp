@@ -29,6 +29,7 @@ extern "C" {
 #include "app/main_window_update_schedule.h"
 #include "app/option_window.h"
 #include "app/widgets/vorn_image.h"
+#include "media/dvd_input.h"
 #include "platform/shell.h"
 
 namespace tess {
@@ -55,7 +56,11 @@ bool InitSdlNoDevices() {
 }
 
 bool LoadDvdLibrary(const QString& dataDir) {
-  return LoadDVDLib(QFile::encodeName(dataDir).toStdString());
+  const std::string folder = QFile::encodeName(dataDir).toStdString();
+  if (!LoadDVDLib(folder)) return false;
+  // The same library serves "opendvd:" URLs to every input the program opens.
+  media::RegisterDvdInput(folder);
+  return true;
 }
 
 void PlainMessage(const QString& text) {
