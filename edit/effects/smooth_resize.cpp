@@ -1,6 +1,7 @@
 #include "edit/effects/smooth_resize.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "edit/effects/row_kernels.h"
 
@@ -30,8 +31,8 @@ SmoothResizer::SmoothResizer(const Bitmap& src, int dstWidth, int dstHeight)
     : src_(src), dw_(dstWidth), dh_(dstHeight) {
   cols_ = Taps(src.Width(), dw_, 3);
   rows_ = Taps(src.Height(), dh_, 1);
-  cache_[0].resize(static_cast<size_t>(dw_) * 3);
-  cache_[1].resize(static_cast<size_t>(dw_) * 3);
+  cache_[0].resize(static_cast<size_t>(dw_) * 3 + 1);  // one spare entry for the last 64-bit store
+  cache_[1].resize(static_cast<size_t>(dw_) * 3 + 1);
 }
 
 const uint16_t* SmoothResizer::Horizontal(int srcRow, int keepRow) {
@@ -41,10 +42,26 @@ const uint16_t* SmoothResizer::Horizontal(int srcRow, int keepRow) {
   cached_[slot] = srcRow;
   uint16_t* h = cache_[slot].data();
   const uint8_t* s = src_.Row(srcRow);
+  // Both source pixels are read as one 32-bit word each when a fourth byte
+  // follows them in the row, their three bytes spread to 16-bit lanes of one
+  // 64-bit word: a lane's products stay below 2^16, so the lanes never carry
+  // into each other.
+  const int wordEnd = src_.Width() * 3 - 4;
+  const auto spread = [](uint32_t v) -> uint64_t {
+    return (v & 0xFFu) | (static_cast<uint64_t>(v & 0xFF00u) << 8) | (static_cast<uint64_t>(v & 0xFF0000u) << 16);
+  };
   for (int x = 0; x < dw_; ++x) {
     const Tap& t = cols_[static_cast<size_t>(x)];
-    for (int k = 0; k < 3; ++k)
-      h[3 * x + k] = static_cast<uint16_t>(s[t.i0 + k] * t.w0 + s[t.i1 + k] * t.w1);
+    if (t.i0 <= wordEnd && t.i1 <= wordEnd) {
+      uint32_t a, b;
+      std::memcpy(&a, s + t.i0, 4);
+      std::memcpy(&b, s + t.i1, 4);
+      const uint64_t sum = spread(a) * t.w0 + spread(b) * t.w1;
+      std::memcpy(h + 3 * x, &sum, 8);  // the fourth lane lands in the spare entry or is rewritten next
+    } else {
+      for (int k = 0; k < 3; ++k)
+        h[3 * x + k] = static_cast<uint16_t>(s[t.i0 + k] * t.w0 + s[t.i1 + k] * t.w1);
+    }
   }
   return h;
 }
