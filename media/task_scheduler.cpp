@@ -73,11 +73,11 @@ void TaskScheduler::Worker(int task) {
     slots_[task].state = State::Done;
     TTerminateInfo info;
     info.Task = task;
-    if (!control.stop.load() || result.failed) {
-      info.Finished = result.finished;
-      info.Failed = result.failed;
-      info.ErrorText = result.error;
-    }
+    // A stopped task comes back with neither flag; one that completed just
+    // as the stop came keeps its file and says so.
+    info.Finished = result.finished;
+    info.Failed = result.failed;
+    info.ErrorText = result.error;
     Queue([info](Transcoder& t) {
       if (t.OnTerminate) t.OnTerminate(info);
     });
