@@ -901,8 +901,12 @@ int DvdInput::seek(int64_t targetUs) {
   uint32_t sector = cells[cell].FirstSector;
   const int64_t origin = bytes_->cellFirstPtm(cell);
   // One VOBU earlier than the target's, so that an open GOP finds the
-  // pictures it refers to; the frames before the target are decoded and dropped.
-  if (origin >= 0) sector = bytes_->vobuBefore(cell, origin + (target - cells[cell].StartPts), 1);
+  // pictures it refers to; the frames before the target are decoded and
+  // dropped. A subpicture is muxed once, where it starts showing: go back far
+  // enough to read one that is already up at the target.
+  constexpr int64_t kSubtitleRewindPts = 5 * DVD_STREAM_PTS_HZ;
+  const int64_t inCell = std::max<int64_t>(target - cells[cell].StartPts - (subtitle_ ? kSubtitleRewindPts : 0), 0);
+  if (origin >= 0) sector = bytes_->vobuBefore(cell, origin + inCell, 1);
   const int ret = restartAt(cell, sector);
   if (ret < 0) return ret;
   skipUntilUs_ = std::max<int64_t>(targetUs, 0);

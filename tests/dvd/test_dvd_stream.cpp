@@ -170,6 +170,20 @@ TEST(DvdStream, SubtitleIsBurnedInOnlyWhenChosen) {
   }
 }
 
+TEST(DvdStream, SeekLandsOnASubtitleAlreadyShowing) {
+  std::string error;
+  auto input = Open(Url(Ntsc(), 1, 1, 3, 0, dvdfx::kSubtitleBoxId), &error);
+  ASSERT_TRUE(input) << error;
+  for (double seconds : {2.5, 1.2, 4.0}) {
+    SCOPED_TRACE(seconds);
+    ASSERT_EQ(input->seek(int64_t(seconds * 1e6)), 0) << input->lastError();
+    const auto d = dvdtest::ReadAll(*input, 1);
+    ASSERT_EQ(d.pictures.size(), 1u) << input->lastError();
+    const bool boxed = seconds >= dvdfx::kSubtitleBoxFrom && seconds < dvdfx::kSubtitleBoxTo;
+    EXPECT_EQ(d.pictures[0].lumaMean(240, 300, 480, 400) > 234, boxed);
+  }
+}
+
 TEST(DvdStream, TwoThreadsReadingOneImageSeeWhatOneSees) {
   const std::string urls[2] = {Url(Ntsc(), 1, 1, 3, dvdfx::kAudio880SurroundId, dvdfx::kSubtitleBoxId, 2),
                                Url(Ntsc(), 1, 2, 3, dvdfx::kAudio440StereoId, 0, 2)};
