@@ -160,6 +160,15 @@ class TForm1 : public QWidget {
 
  public:
 
+  // ---- DVD source (main_window_dvd_source.cpp) ----------------------------
+  QMenu* PopupMenu1 = nullptr;          // the DVD source menu
+  TVornButton* select_Button = nullptr; // drops PopupMenu1; placed with DVD_Button
+  std::string LastDvdFolder;            // start folder of the folder dialog
+  // Fills PopupMenu1 for drives and sets State.DvdSourcePath to the first.
+  void CreateDvdSourceMenu(const std::vector<std::string>& drives);
+  void select_ButtonClick();
+  void DvdSourceMenuClick(int tag, const std::string& caption);
+
   // ---- Busy state and conversion lock -------------------------------------
   // The busy state of the loading operations: labels, MAIN_BACK and the
   // extra controls given stay as they are.

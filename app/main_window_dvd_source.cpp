@@ -9,6 +9,8 @@
 #include <QScreen>
 
 #include "app/core/dvd_source.h"
+#include "app/main_window.h"
+#include "app/widgets/vorn_button.h"
 
 namespace tess {
 
@@ -102,6 +104,26 @@ void DvdSourceMenuClick(QWidget* parent, int tag, const std::string& caption,
     return dialog.selectedFiles().front().toStdString();
   };
   tess::DvdSourceMenuClick(tag, caption, dialogs, last_folder, source_path);
+}
+
+// ---- The main window's side -------------------------------------------------
+
+void TForm1::CreateDvdSourceMenu(const std::vector<std::string>& drives) {
+  if (!PopupMenu1) PopupMenu1 = new QMenu(this);
+  BuildDvdSourceMenu(PopupMenu1, State.DvdSourcePath,
+                     [this](int tag, const std::string& caption) {
+                       RunAction([&] { DvdSourceMenuClick(tag, caption); });
+                     },
+                     drives);
+}
+
+void TForm1::select_ButtonClick() {
+  if (!PopupMenu1 || !select_Button) return;
+  PopupMenu1->popup(select_Button->mapToGlobal(QPoint(0, select_Button->height())));
+}
+
+void TForm1::DvdSourceMenuClick(int tag, const std::string& caption) {
+  tess::DvdSourceMenuClick(this, tag, caption, LastDvdFolder, State.DvdSourcePath);
 }
 
 }  // namespace tess

@@ -139,6 +139,9 @@ void TForm1::FormCreate() {
   if (!Services.InitSdl || !Services.InitSdl()) return fail("002-1");
   if (!Services.LoadDvdLib || !Services.LoadDvdLib(DataDir())) return fail("001");
 
+  // 9. The DVD source menu; its first drive is the default source.
+  CreateDvdSourceMenu(GetCDROMDrives());
+
   // 10. The item list starts empty.
   State.ItemList.clear();
   State.CurrentItem = -1;
