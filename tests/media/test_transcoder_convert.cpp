@@ -45,15 +45,7 @@ TEST_P(ConvertTest, OutputHasWhatTheOptionsAsk) {
   std::string input = std::string(c.input) == "ntsc" ? NtscClip(dir) : MediaFixture(c.input);
   std::string output = dir / c.output;
 
-  auto t = media::CreateTranscoder();
-  EventLog log;
-  log.Attach(*t);
-  int task = t->AddTask(input, c.inputOptions);
-  ASSERT_GE(task, 0) << t->LastErrorText();
-  ASSERT_GE(t->SetOutput(task, output, c.options, {}), 0) << t->LastErrorText();
-  t->StartTask(1);
-  ASSERT_TRUE(log.Wait());
-  media::TTerminateInfo end = log.EndOf(task);
+  media::TTerminateInfo end = ConvertOne(input, c.inputOptions, output, c.options);
   ASSERT_TRUE(end.Finished) << end.ErrorText;
   ASSERT_FALSE(end.Failed);
 
@@ -69,9 +61,9 @@ TEST_P(ConvertTest, OutputHasWhatTheOptionsAsk) {
     EXPECT_EQ((*v)["codec_name"], e.vcodec);
     EXPECT_EQ(v->num("width"), e.width);
     EXPECT_EQ(v->num("height"), e.height);
-    if (!e.aspect.empty()) EXPECT_EQ((*v)["display_aspect_ratio"], e.aspect);
-    if (e.fps > 0) EXPECT_NEAR(Rate((*v)["r_frame_rate"]), e.fps, 0.01);
-    if (!e.tag.empty()) EXPECT_EQ((*v)["codec_tag_string"], e.tag);
+    if (!e.aspect.empty()) { EXPECT_EQ((*v)["display_aspect_ratio"], e.aspect); }
+    if (e.fps > 0) { EXPECT_NEAR(Rate((*v)["r_frame_rate"]), e.fps, 0.01); }
+    if (!e.tag.empty()) { EXPECT_EQ((*v)["codec_tag_string"], e.tag); }
   }
   const ProbedStream* a = p.first("audio");
   if (e.acodec.empty()) {
@@ -79,8 +71,8 @@ TEST_P(ConvertTest, OutputHasWhatTheOptionsAsk) {
   } else {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ((*a)["codec_name"], e.acodec);
-    if (e.channels) EXPECT_EQ(a->num("channels"), e.channels);
-    if (e.sampleRate) EXPECT_EQ(a->num("sample_rate"), e.sampleRate);
+    if (e.channels) { EXPECT_EQ(a->num("channels"), e.channels); }
+    if (e.sampleRate) { EXPECT_EQ(a->num("sample_rate"), e.sampleRate); }
   }
   const ProbedStream* sub = p.first("subtitle");
   if (e.scodec.empty()) {
@@ -92,11 +84,14 @@ TEST_P(ConvertTest, OutputHasWhatTheOptionsAsk) {
   if (e.duration > 0) {
     double frame = e.fps > 0 ? 1.0 / e.fps : 0.05;
     EXPECT_NEAR(p.duration, e.duration, frame + 0.03) << "format duration";
-    if (v && e.fps > 0 && v->num("duration") > 0)
+    if (v && e.fps > 0 && v->num("duration") > 0) {
       EXPECT_NEAR(v->num("duration"), e.duration, frame + 0.001) << "picture duration";
+    }
   }
 }
 
+// Rows leave the trailing checks they do not need at their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const Case kCases[] = {
     {"Mp4ProfileOptions", fixture::kH264Mp4, " -ss 0", "out.mp4",
      " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264 "
@@ -178,28 +173,16 @@ TEST(TranscoderQuality, QscaleReachesTheEncoder) {
   std::string input = MediaFixture(fixture::kH264Mp4);
   for (const char* q : {"2", "8"}) {
     std::string options = std::string(" -qscale ") + q + " -c:v mpeg4 -t 1";
-    auto t = media::CreateTranscoder();
-    EventLog log;
-    log.Attach(*t);
     std::string ours = dir / (std::string("ours") + q + ".avi");
-    int task = t->AddTask(input, "");
-    ASSERT_GE(t->SetOutput(task, ours, options, {}), 0);
-    t->StartTask(1);
-    ASSERT_TRUE(log.Wait());
+    ASSERT_TRUE(ConvertOne(input, "", ours, options).Finished);
     std::string theirs = MakeClip(dir / (std::string("ffmpeg") + q + ".avi"),
                                   "-i " + ShellQuote(input) + options);
     double ratio = static_cast<double>(VideoBytes(ours)) / VideoBytes(theirs);
     EXPECT_NEAR(ratio, 1.0, 0.03) << "-qscale " << q;
   }
   for (auto [q, crf] : {std::pair{"0.01", "crf=18.0"}, {"4", "crf=23.0"}, {"100", "crf=30.0"}}) {
-    auto t = media::CreateTranscoder();
-    EventLog log;
-    log.Attach(*t);
     std::string out = dir / (std::string("x") + q + ".mp4");
-    int task = t->AddTask(input, "");
-    ASSERT_GE(t->SetOutput(task, out, std::string(" -t 0.3 -c:v libx264 -qscale ") + q, {}), 0);
-    t->StartTask(1);
-    ASSERT_TRUE(log.Wait());
+    ASSERT_TRUE(ConvertOne(input, "", out, std::string(" -t 0.3 -c:v libx264 -qscale ") + q).Finished);
     std::string found = RunCapture("grep -a -o 'crf=[0-9.]*' " + ShellQuote(out) + " | head -1");
     EXPECT_EQ(found, std::string(crf) + "\n") << "-qscale " << q;
   }

@@ -135,4 +135,25 @@ struct EventLog {
   }
 };
 
+// Converts one input into one output with a transcoder of its own and waits
+// for the end; returns the task's termination record (Task -1 when setting
+// it up failed, with the reason as its error text).
+inline media::TTerminateInfo ConvertOne(const std::string& input, const std::string& inputOptions,
+                                        const std::string& output, const std::string& outputOptions,
+                                        const media::TOutputOptions& switches = {}) {
+  auto t = media::CreateTranscoder();
+  EventLog log;
+  log.Attach(*t);
+  media::TTerminateInfo failed;
+  failed.Failed = true;
+  int task = t->AddTask(input, inputOptions);
+  if (task < 0 || t->SetOutput(task, output, outputOptions, switches) < 0) {
+    failed.ErrorText = t->LastErrorText();
+    return failed;
+  }
+  t->StartTask(1);
+  if (!log.Wait()) return failed;
+  return log.EndOf(task);
+}
+
 }  // namespace tess::test
