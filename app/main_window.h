@@ -13,17 +13,21 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/busy_state.h"
 #include "app/core/catalogue.h"
+#include "app/core/conversion_control.h"
 #include "app/core/item_model.h"
 
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QAction;
+class QProgressBar;
+class QTimer;
 
 namespace tess {
 
@@ -177,6 +181,28 @@ class TForm1 : public QWidget {
   void UnlockAfterConversion();
   ControlStates ConversionLock;
 
+  // ---- Conversion (main_window_convert.cpp) -------------------------------
+  TVornButton* RUN_Button = nullptr;     // 104 x 104 at (739, 384)
+  TVornButton* cancel_Button = nullptr;  // same place, shown while converting
+  QLabel* lblStatus = nullptr;           // the status line
+  QProgressBar* ProgressBar = nullptr;   // the run's overall percentage, never shown
+  QTimer* Timer1 = nullptr;              // the status tick, 1000 ms
+  // What the run needs of the window's other parts; any may stay unset.
+  struct TConversionHooks {
+    std::function<void()> PrepareRun;               // close the chooser, stop the preview
+    std::function<void()> RepaintList;              // the item list's redraw
+    std::function<void(OptionContext&)> ReadSettingsPanel;  // Norm, VBR, audio encoder entry
+    std::function<void()> AfterConversion;          // the chosen after-conversion action
+    std::function<void(const QString&)> ShowWarning;  // the failure box; null: a message box
+    PictureProbe ProbeDvdPicture;                   // null: the main window's decoder
+    FrameEffectHook ApplyEffects;                   // null: the effect pipeline
+  } ConversionHooks;
+  void RUN_ButtonClick();
+  void cancel_ButtonClick();
+  void Timer1Timer();
+  ConversionControl* Conversion() const;
+  media::Transcoder* FFEncoder() const;
+
   // Runs an action of a control; an error it raises is shown in a message
   // box and ends that action only.
   void RunAction(const std::function<void()>& action);
@@ -194,6 +220,9 @@ class TForm1 : public QWidget {
  private:
   void BuildShell();
   void UpdateMask();
+  void BuildConversion();
+  struct ConversionParts;
+  std::shared_ptr<ConversionParts> conversion_;
 
   QString programDir_;
   bool created_ = false;

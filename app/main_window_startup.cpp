@@ -116,6 +116,7 @@ TSettingsAccess DefaultSettingsAccess(const QString& programDir) {
 void TForm1::FormCreate() {
   setWindowTitle(kAppTitle);
   BuildShell();
+  BuildConversion();
 
   // 2. Start-up values of the shared state.
   State.LastOutputFile.clear();

@@ -1,0 +1,103 @@
+// A run of three items from the real main window, offscreen: Run, the status
+// line and the locked controls while it converts, the finished outputs.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "app/widgets/vorn_button.h"
+#include "tests/app/qt_app.h"
+#include "tests/app_core/test_conversion_items.h"
+#include "tests/media/test_transcoder_util.h"
+
+namespace tess {
+namespace {
+
+TEST(ConvertWindow, ThreeItemsConvertFromTheWindow) {
+  test::ScratchDir in, out;
+  // Long enough for a few status ticks while three tasks run side by side.
+  const std::string clip = test::MakeClip(in / "holiday.mp4",
+                                          "-f lavfi -i testsrc2=size=640x480:rate=25:duration=12 -f lavfi -i "
+                                          "sine=frequency=440:sample_rate=48000:duration=12 -c:v libx264 -preset "
+                                          "ultrafast -pix_fmt yuv420p -c:a aac -shortest");
+  testing::FakeDesktop desktop;
+  testing::MemorySettings settings;
+  settings.values["Setup/OutputDIR"] = out / "";
+  settings.values["Setup/Sound"] = "0";
+  TForm1 form(desktop.Services(), settings.Access());
+  ASSERT_TRUE(form.Created());
+  form.show();
+  for (int i = 1; i <= 3; ++i) {
+    auto item = test::FileItemOf(clip, i, 12000000);
+    item->Format = ".mp4";
+    item->Width = 480;
+    item->Height = 360;
+    item->VideoBitrate = 768000;
+    item->FrameRate = 25;
+    item->SampleRate = 44100;
+    item->AudioBitrate = 128000;
+    item->Channels = 2;
+    item->AudioEncoder = "AAC";
+    item->VideoEncoder = "H264";
+    form.State.ItemList.push_back(std::move(item));
+  }
+  int afterActions = 0;
+  form.ConversionHooks.AfterConversion = [&] { ++afterActions; };
+
+  QTest::mouseClick(form.RUN_Button, Qt::LeftButton, {}, QPoint(52, 52));
+  ASSERT_TRUE(form.Conversion()->Running()) << (desktop.messages.empty() ? "" : desktop.messages[0].toStdString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.lblStatus->text().isEmpty() || !form.Conversion()->Running(); },
+                              60000));
+  ASSERT_TRUE(form.Conversion()->Running()) << "the run ended before its first status tick";
+
+  // While it runs: the status line, the cancel button in place of Run, the
+  // window's own controls locked but close and minimise usable.
+  const QRegularExpression status(
+      "^\\d{1,3}%,  CurrentTask:[1-3]/3,  FPS: \\d+,  Elapsed time: \\d\\d:\\d\\d:\\d\\d,/ Remaining time: "
+      "(\\?\\?:\\?\\?:\\?\\?|\\d\\d:\\d\\d:\\d\\d)$");
+  EXPECT_TRUE(status.match(form.lblStatus->text()).hasMatch()) << form.lblStatus->text().toStdString();
+  EXPECT_TRUE(form.cancel_Button->isVisible() && form.cancel_Button->isEnabled());
+  EXPECT_FALSE(form.RUN_Button->isVisible());
+  EXPECT_FALSE(form.VornButton1->isEnabled());
+  EXPECT_FALSE(form.Option_button->isEnabled());
+  EXPECT_TRUE(form.CloseButton->isEnabled());
+  EXPECT_TRUE(form.VornButton6->isEnabled());
+  for (const auto& item : form.State.ItemList) {
+    EXPECT_GE(item->Percent, 0);
+    EXPECT_LE(item->Percent, 100);
+    if (item->Percent < 100)
+      EXPECT_TRUE(item->RowStatus == "Waiting..." || item->RowStatus.rfind("Elapsed time: ", 0) == 0)
+          << item->RowStatus;
+  }
+  const QString shots = QStringLiteral(TESS_PROGRAM_DIR "/screenshots");
+  QDir().mkpath(shots);
+  EXPECT_TRUE(form.grab().save(shots + "/convert_running.png"));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Conversion()->Running(); }, 240000));
+  EXPECT_TRUE(desktop.messages.empty()) << desktop.messages[0].toStdString();
+  EXPECT_EQ(afterActions, 1);
+  EXPECT_TRUE(form.RUN_Button->isVisible() && form.RUN_Button->isEnabled());
+  EXPECT_FALSE(form.cancel_Button->isVisible());
+  EXPECT_TRUE(form.VornButton1->isEnabled());
+  EXPECT_FALSE(form.Timer1->isActive());
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(form.State.ItemList[i - 1]->Percent, 100);
+    const std::string file = out / ("holiday_mp4_Output_" + std::to_string(i) + ".mp4");
+    test::Probed p = test::ProbeOutput(file);
+    ASSERT_TRUE(p.ok) << file;
+    const test::ProbedStream* v = p.first("video");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ((*v)["codec_name"], "h264");
+    EXPECT_EQ(v->num("width"), 480);
+    EXPECT_EQ(v->num("height"), 360);
+    EXPECT_NEAR(p.duration, 12.0, 0.1);
+  }
+  EXPECT_EQ(form.State.LastOutputFile.rfind(out / "holiday_mp4_Output_", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tess
