@@ -66,11 +66,6 @@ void DefaultRandom::Refill() {
   pos_ = 0;
 }
 
-uint32_t DefaultRandom::Pull() {
-  if (pos_ == kBlock) Refill();
-  return buffer_[pos_++];
-}
-
 void DefaultRandom::Draw(uint32_t* out, size_t n, uint32_t range) {
   if (range <= 1) {
     std::fill(out, out + n, 0u);
@@ -90,20 +85,19 @@ void DefaultRandom::Draw(uint32_t* out, size_t n, uint32_t range) {
       out[i + j] = static_cast<uint32_t>(product >> 32);
       rejected |= static_cast<uint32_t>(static_cast<uint32_t>(product) < threshold);
     }
+    pos_ += m;
     if (!rejected) {
-      pos_ += m;
       i += m;
       continue;
     }
-    // Rare: take the candidates one by one from here.
+    // Rare: drop the rejected candidates, keeping the order of the others;
+    // the places left over are filled from the next candidates.
+    size_t kept = i;
     for (size_t j = 0; j < m; ++j) {
-      uint64_t product;
-      do {
-        product = static_cast<uint64_t>(Pull()) * range;
-      } while (static_cast<uint32_t>(product) < threshold);
-      out[i + j] = static_cast<uint32_t>(product >> 32);
+      const uint64_t product = static_cast<uint64_t>(c[j]) * range;
+      if (static_cast<uint32_t>(product) >= threshold) out[kept++] = static_cast<uint32_t>(product >> 32);
     }
-    i += m;
+    i = kept;
   }
 }
 

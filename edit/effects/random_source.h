@@ -39,7 +39,6 @@ class DefaultRandom final : public RandomSource {
   static constexpr size_t kBlock = 512;  // candidates per refill
   void Seed(uint64_t seed);
   void Refill();
-  uint32_t Pull();
 
   uint64_t s_[4][kLanes];
   uint32_t buffer_[kBlock];
