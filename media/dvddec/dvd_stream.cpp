@@ -76,7 +76,10 @@ DVD_STREAM_EXPORT DVDStream* DVDStreamOpen(const char* path, int32_t title) {
   if (!s->vmg || !LookupTitle(s->vmg.get(), title, &s->ref, &openError)) return nullptr;
   s->vts = OpenTitleSet(s->disc.get(), s->ref.vts, &openError);
   if (!s->vts) return nullptr;
-  s->vobs.reset(DVDOpenFile(s->disc.get(), s->ref.vts, DVD_READ_TITLE_VOBS));
+  {
+    std::lock_guard<std::recursive_mutex> lock(LibdvdreadLock());
+    s->vobs.reset(DVDOpenFile(s->disc.get(), s->ref.vts, DVD_READ_TITLE_VOBS));
+  }
   const ssize_t blocks = s->vobs ? DVDFileSize(s->vobs.get()) : 0;
   if (blocks <= 0) {
     openError = Format("The video of title set %d is unreadable.", s->ref.vts);

@@ -10,9 +10,23 @@
 
 namespace tess::dvddec {
 
-void DiscCloser::operator()(dvd_reader_t* d) const { DVDClose(d); }
-void IfoCloser::operator()(ifo_handle_t* h) const { ifoClose(h); }
-void FileCloser::operator()(dvd_file_t* f) const { DVDCloseFile(f); }
+std::recursive_mutex& LibdvdreadLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+void DiscCloser::operator()(dvd_reader_t* d) const {
+  std::lock_guard<std::recursive_mutex> lock(LibdvdreadLock());
+  DVDClose(d);
+}
+void IfoCloser::operator()(ifo_handle_t* h) const {
+  std::lock_guard<std::recursive_mutex> lock(LibdvdreadLock());
+  ifoClose(h);
+}
+void FileCloser::operator()(dvd_file_t* f) const {
+  std::lock_guard<std::recursive_mutex> lock(LibdvdreadLock());
+  DVDCloseFile(f);
+}
 
 namespace {
 
@@ -61,6 +75,7 @@ void CopyText(char (&dst)[64], const std::string& src) {
 void VideoAttributeBytes(dvd_reader_t* disc, int vts, const video_attr_t& parsed, uint8_t out[2]) {
   const uint8_t byte0 = static_cast<uint8_t>(parsed.mpeg_version << 6 | parsed.video_format << 4 |
                                              parsed.display_aspect_ratio << 2 | parsed.permitted_df);
+  std::lock_guard<std::recursive_mutex> lock(LibdvdreadLock());
   for (dvd_read_domain_t domain : {DVD_READ_INFO_FILE, DVD_READ_INFO_BACKUP_FILE}) {
     FilePtr file(DVDOpenFile(disc, vts, domain));
     if (!file || DVDFileSize(file.get()) < 1) continue;
@@ -129,7 +144,6 @@ const Language kLanguages[] = {
 std::string LastReaderMessage() { return t_reader_message; }
 
 DiscPtr OpenDisc(const std::string& path, std::string* error) {
-  static std::mutex open_mutex;
   t_reader_message.clear();
   // libdvdread prints to the terminal and leaks when the path is missing, so
   // that case never reaches it.
@@ -140,7 +154,7 @@ DiscPtr OpenDisc(const std::string& path, std::string* error) {
   }
   dvd_reader_t* disc = nullptr;
   {
-    std::lock_guard<std::mutex> lock(open_mutex);
+    std::lock_guard<std::recursive_mutex> lock(LibdvdreadLock());
     disc = DVDOpen2(nullptr, &kLogger, path.c_str());
   }
   if (!disc) {
@@ -152,6 +166,7 @@ DiscPtr OpenDisc(const std::string& path, std::string* error) {
 }
 
 IfoPtr OpenVideoManager(dvd_reader_t* disc, const std::string& path, std::string* error) {
+  std::lock_guard<std::recursive_mutex> lock(LibdvdreadLock());
   IfoPtr vmg(ifoOpen(disc, 0));
   if (vmg && vmg->vmgi_mat && vmg->tt_srpt) return vmg;
   char label[33] = {};
@@ -169,6 +184,7 @@ IfoPtr OpenVideoManager(dvd_reader_t* disc, const std::string& path, std::string
 }
 
 IfoPtr OpenTitleSet(dvd_reader_t* disc, int vts, std::string* error) {
+  std::lock_guard<std::recursive_mutex> lock(LibdvdreadLock());
   IfoPtr ifo(ifoOpen(disc, vts));
   if (!ifo || !ifo->vtsi_mat) {
     SetError(error, Format("The IFO and BUP of title set %d are unreadable.", vts));
@@ -288,6 +304,7 @@ bool TitleChapters(const ifo_handle_t* vts_ifo, const TitleRef& ref, int64_t vob
 }
 
 int64_t TitleVobBlocks(dvd_reader_t* disc, int vts) {
+  std::lock_guard<std::recursive_mutex> lock(LibdvdreadLock());
   FilePtr vob(DVDOpenFile(disc, vts, DVD_READ_TITLE_VOBS));
   if (!vob) return 0;
   const ssize_t blocks = DVDFileSize(vob.get());
@@ -404,6 +421,7 @@ bool ReadVolumeLabel(const std::string& path, std::string* label, uint32_t* seri
   *serial = 0;
   DiscPtr disc = OpenDisc(path, error);
   if (!disc) return false;
+  std::lock_guard<std::recursive_mutex> lock(LibdvdreadLock());
   char volid[33] = {};
   unsigned char volset[128] = {};
   if (DVDUDFVolumeInfo(disc.get(), volid, sizeof volid, volset, sizeof volset) != 0 || !volid[0]) {

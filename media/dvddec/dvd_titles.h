@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ struct FileCloser {
 using DiscPtr = std::unique_ptr<dvd_reader_t, DiscCloser>;
 using IfoPtr = std::unique_ptr<ifo_handle_t, IfoCloser>;
 using FilePtr = std::unique_ptr<dvd_file_t, FileCloser>;
+
+// libdvdread's opens of discs, IFOs and files are not safe side by side,
+// even on separate disc handles: under load an image's IFO now and then
+// reads as unreadable while another thread opens files of another image.
+// Every open and close goes through this lock; block reads of an opened
+// file do not need it.
+std::recursive_mutex& LibdvdreadLock();
 
 // Opens a DVD source (a folder holding VIDEO_TS, the VIDEO_TS folder itself,
 // an image file, a device or its mount point). libdvdread's messages go to a
