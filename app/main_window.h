@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "app/busy_state.h"
 #include "app/core/catalogue.h"
 #include "app/core/conversion_control.h"
+#include "app/core/file_loader.h"
 #include "app/core/item_model.h"
 
 class QLabel;
@@ -28,6 +30,7 @@ class QMenu;
 class QAction;
 class QProgressBar;
 class QTimer;
+class QScrollArea;
 
 namespace tess {
 
@@ -202,6 +205,47 @@ class TForm1 : public QWidget {
   void Timer1Timer();
   ConversionControl* Conversion() const;
   media::Transcoder* FFEncoder() const;
+  // ---- Item list and file loading (main_window_list.cpp, main_window_files.cpp)
+  QWidget* PaintBox1 = nullptr;          // the list's drawing surface, 549 x 276 at (315, 100)
+  QScrollArea* ScrollBox1 = nullptr;     // the list's scroll bar, at its right edge
+  QWidget* Panel_temp = nullptr;         // as high as the list
+  QImage ListBack;                       // the last drawn back bitmap, 555 x 276
+  QMenu* PopupMenu_list = nullptr;
+  QAction* Edit2 = nullptr;
+  QAction* Delete1 = nullptr;
+  QAction* SelectAll1 = nullptr;
+  QAction* ClearAllSelect1 = nullptr;
+  QAction* Clear1 = nullptr;
+  TVornButton* ADD_video = nullptr;
+  TVornButton* Clear_button = nullptr;
+  // What the list and the load ask of parts built elsewhere; any may stay unset.
+  struct TListHooks {
+    std::function<void()> StopPlay;            // the preview stops without waiting
+    std::function<void()> PreviewSelected;     // play shown, pause hidden, total time
+    std::function<void()> FillSettingsPanel;   // from the current item and profile
+    std::function<void()> FillTrackCombos;     // from the current item
+    std::function<void(bool)> EnableSettingsPanel;  // the settings lists, VBR check and list
+    // The open dialog: the chosen files, empty when cancelled.
+    std::function<QStringList(QWidget* parent)> ChooseVideoFiles;
+    // The OK / Cancel question of the load; true for OK.
+    std::function<bool(const QString& caption, const QString& text)> AskOkCancel;
+    std::function<std::unique_ptr<IFileProbe>()> MakeProbe;  // null: the FFmpeg decoder
+  } ListHooks;
+  int ListScrollPos() const;
+  bool ListConverting() const;           // a conversion runs: clicks are refused
+  void PaintBox1Paint();
+  void PaintBox1MouseDown(Qt::MouseButton button, int x, int y);
+  void PaintBox1MouseUp(Qt::MouseButton button, int x, int y);
+  void PaintBox1MouseMove(int x, int y);
+  void PaintBox1DblClick();
+  void ListWheel(int angleDelta);        // the wheel over the window
+  void ADD_videoClick();
+  void Clear_buttonClick();
+  void Clear1Click();
+  void Delete1Click();
+  void SelectAll1Click();
+  void ClearAllSelect1Click();
+  void Edit2Click();
 
   // Runs an action of a control; an error it raises is shown in a message
   // box and ends that action only.
@@ -223,6 +267,11 @@ class TForm1 : public QWidget {
   void BuildConversion();
   struct ConversionParts;
   std::shared_ptr<ConversionParts> conversion_;
+  void BuildItemList();
+  void ListBecameEmpty();
+  void EnableListCommands(bool on);
+  int wheelRest_ = 0;
+  bool listHand_ = false;
 
   QString programDir_;
   bool created_ = false;

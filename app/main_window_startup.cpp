@@ -117,6 +117,7 @@ void TForm1::FormCreate() {
   setWindowTitle(kAppTitle);
   BuildShell();
   BuildConversion();
+  BuildItemList();
 
   // 2. Start-up values of the shared state.
   State.LastOutputFile.clear();
