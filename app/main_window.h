@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -272,6 +273,7 @@ class TForm1 : public QWidget {
   void EnableListCommands(bool on);
   int wheelRest_ = 0;
   bool listHand_ = false;
+  QPoint listPress_;  // the last press in the paint box
 
   QString programDir_;
   bool created_ = false;

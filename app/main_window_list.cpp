@@ -2,13 +2,14 @@
 // menu, selection and check toggles, and the list commands (Clear, Delete,
 // Select All, Deselect All).
 #include <QApplication>
-#include <QCursor>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
 
+#include "app/core/dvd_title_loader.h"
+#include "app/core/number_format.h"
 #include "app/item_list_view.h"
 #include "app/main_window.h"
 #include "app/widgets/vorn_button.h"
@@ -122,14 +123,15 @@ void TForm1::PaintBox1MouseMove(int x, int y) {
 void TForm1::PaintBox1MouseDown(Qt::MouseButton, int x, int y) {
   FocusList();
   if (ListConverting()) return;
+  listPress_ = QPoint(x, y);
   PaintBox1MouseMove(x, y);  // the press point decides, wherever the pointer was last
   const int r = (y + ListScrollPos()) / kListRowHeight;
   if (y + ListScrollPos() < 0 || r >= static_cast<int>(State.ItemList.size())) return;
   State.CurrentItem = r;
   const TDVDItem& it = *State.ItemList[static_cast<size_t>(r)];
   if (State.DvdMode) {
-    // The DVD title's preview address is the DVD titles' own part.
-    State.CurrentDuration = static_cast<int64_t>(it.TitleInfo.Duration * 1000000.0 + 0.5);
+    State.PreviewUrl = DvdOpenUrl(State.DvdSourcePath, it.OpenParams, it.OpenParams.FromChapter);
+    State.CurrentDuration = RoundHalfEven(it.TitleInfo.Duration * 1000000.0).value_or(0);
   } else {
     State.PreviewUrl = it.InputName;
     State.CurrentDuration = it.Duration;
@@ -157,7 +159,8 @@ void TForm1::PaintBox1MouseUp(Qt::MouseButton button, int x, int y) {
 
 void TForm1::PaintBox1DblClick() {
   if (ListConverting()) return;
-  const QPoint at = PaintBox1->mapFromGlobal(QCursor::pos());
+  // The second click's press, which made the row under it current.
+  const QPoint at = listPress_;
   const int r = (at.y() + ListScrollPos()) / kListRowHeight;
   if (at.y() + ListScrollPos() >= 0 && r < static_cast<int>(State.ItemList.size())) {
     TDVDItem& it = *State.ItemList[static_cast<size_t>(r)];

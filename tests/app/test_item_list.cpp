@@ -213,6 +213,15 @@ TEST_F(ItemList, ClicksSelectToggleAndOpenThePopup) {
   QTest::mouseRelease(form->PaintBox1, Qt::LeftButton, {}, QPoint(30, 118 + 50));
   EXPECT_FALSE(Item(0).Checked);
   EXPECT_FALSE(Item(1).Checked);
+  // A DVD title previews through its DVD address and its title's length.
+  form->State.DvdMode = true;
+  form->State.DvdSourcePath = "/media/disc";
+  Item(1).OpenParams.Title = 2;
+  Item(1).TitleInfo.Duration = 61.5;
+  Click(Qt::LeftButton, 200, 118 + 60);
+  EXPECT_EQ(form->State.PreviewUrl.rfind("opendvd:/media/disc", 0), 0u) << form->State.PreviewUrl;
+  EXPECT_EQ(form->State.CurrentDuration, 61500000);
+  form->State.DvdMode = false;
 
   Click(Qt::RightButton, 200, 2 * 118 + 60);
   EXPECT_EQ(form->State.CurrentItem, 2);
@@ -241,8 +250,10 @@ TEST_F(ItemList, WhileConvertingClicksAreRefusedButTheListScrolls) {
   form->ListWheel(-120);
   EXPECT_EQ(form->ListScrollPos(), 30);
   SetConverting(false);
-  QTest::mouseDClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(200, 60));
-  EXPECT_EQ(form->State.CurrentItem, 0);
+  QTest::mouseDClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(200, 118 + 60));
+  EXPECT_EQ(form->State.CurrentItem, 1);
+  EXPECT_FALSE(Item(1).Checked);  // a double click toggles the row's check
+  EXPECT_TRUE(Item(0).Checked);
 }
 
 TEST_F(ItemList, DeleteClearSelectAllAndDeselectAll) {
