@@ -5,11 +5,17 @@
 
 #include <QDialog>
 
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QRadioButton;
+
 namespace tess {
 
 class TVornButton;
 class TVornImage;
 class WindowDragger;
+struct TSettingsAccess;
 
 // The shared frame of both: borderless, rounded, dragged by the background,
 // with a close button at the top and an OK button at the bottom right.
@@ -27,13 +33,40 @@ class TLoadDvdFrame : public QDialog {
 class TForm_loaddvd : public TLoadDvdFrame {
   Q_OBJECT
  public:
-  explicit TForm_loaddvd(QWidget* parent = nullptr);
+  // settings: [Setup] LoadDVDMode is read once here; OK writes both keys.
+  explicit TForm_loaddvd(const TSettingsAccess* settings, QWidget* parent = nullptr);
+
+  QRadioButton* RadioButton1 = nullptr;  // "Main Movie"
+  QRadioButton* RadioButton2 = nullptr;  // "All Movies"
+  QCheckBox* CheckBox1 = nullptr;
+  QLabel* Label1 = nullptr;              // "Don't Show it Again"
+
+  void FormCreate();
+  void Ok_buttonClick();
+  void sys_maxClick();
+
+ private:
+  const TSettingsAccess* settings_;
 };
+
+// True stops the loading loop before its next title; set only by the
+// progress window's two buttons, cleared at the start of every loading.
+inline bool LoadCancelled = false;
 
 class TForm_loaddvdprogress : public TLoadDvdFrame {
   Q_OBJECT
  public:
   explicit TForm_loaddvdprogress(QWidget* parent = nullptr);
+
+  QLabel* Label1 = nullptr;              // "Add: i / n"
+  QProgressBar* ProgressBar1 = nullptr;
+
+  void FormActivate();
+  void Ok_buttonClick();
+  void sys_maxClick();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 };
 
 }  // namespace tess

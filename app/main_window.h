@@ -24,8 +24,11 @@
 #include "app/core/conversion_control.h"
 #include "app/core/file_loader.h"
 #include "app/core/item_model.h"
+#include "app/core/settings_panel.h"
 
 class QLabel;
+class QComboBox;
+class QCheckBox;
 class QLineEdit;
 class QMenu;
 class QAction;
@@ -248,6 +251,36 @@ class TForm1 : public QWidget {
   void ClearAllSelect1Click();
   void Edit2Click();
 
+  // ---- DVD title loading (main_window_dvd_load.cpp) ----------------------
+  TVornButton* DVD_Button = nullptr;     // loads the titles of State.DvdSourcePath
+  // What the load asks of parts built elsewhere; any may stay unset.
+  struct TDvdLoadHooks {
+    std::function<void(const QString& text)> ShowInformation;  // null: a message box
+    std::function<bool(const QString& text)> AskOkCancel;      // null: a message box
+    std::function<bool()> AskMode;       // null: Form_loaddvd shown modally; false: closed
+  } DvdLoadHooks;
+  bool DvdLoading = false;               // the load loop runs
+  void DVD_ButtonClick();
+
+  // ---- Settings panel (main_window_settings_panel.cpp) --------------------
+  QComboBox *Video_size1 = nullptr, *Video_Encoder = nullptr, *video_quality1 = nullptr,
+            *Vbr_value = nullptr, *Video_FrameRate = nullptr, *AspectRatio = nullptr, *Channels = nullptr,
+            *Audio_Encoder = nullptr, *audio_quality1 = nullptr, *Audio_SampleRate = nullptr,
+            *Audio_Volume = nullptr, *Norm = nullptr, *Subtitle_item = nullptr, *audiochannels_item = nullptr;
+  QCheckBox *VBR_CHECK = nullptr, *Deinterlace_check = nullptr, *Join_check = nullptr;
+  QLabel* Label20 = nullptr;             // "Deinterlace"
+  void FillSettingsPanel();
+  void FillTrackCombos();
+  void EnableSettingsPanel(bool on);
+  void Video_size1Change();
+  void VBR_CHECKClick();
+  void Join_checkClick();
+  void Deinterlace_checkClick();
+  void Subtitle_itemChange();
+  void audiochannels_itemChange();
+  // The preview player as a track change reopens it; unset until the player exists.
+  PreviewPlayerSeam PreviewPlayer;
+
   // Runs an action of a control; an error it raises is shown in a message
   // box and ends that action only.
   void RunAction(const std::function<void()>& action);
@@ -266,6 +299,8 @@ class TForm1 : public QWidget {
   void BuildShell();
   void UpdateMask();
   void BuildConversion();
+  void BuildDvdLoad();
+  void BuildSettingsPanel();
   struct ConversionParts;
   std::shared_ptr<ConversionParts> conversion_;
   void BuildItemList();

@@ -118,6 +118,8 @@ void TForm1::FormCreate() {
   BuildShell();
   BuildConversion();
   BuildItemList();
+  BuildDvdLoad();
+  BuildSettingsPanel();
 
   // 2. Start-up values of the shared state.
   State.LastOutputFile.clear();

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   tess::form_updata = updata.get();
   auto splash = std::make_unique<tess::TLOGO_FLASH>();
   tess::LOGO_FLASH = splash.get();
-  auto loaddvd = std::make_unique<tess::TForm_loaddvd>();
+  auto loaddvd = std::make_unique<tess::TForm_loaddvd>(&form1->Settings);
   tess::Form_loaddvd = loaddvd.get();
   auto loaddvdprogress = std::make_unique<tess::TForm_loaddvdprogress>();
   tess::Form_loaddvdprogress = loaddvdprogress.get();

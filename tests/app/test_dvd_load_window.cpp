@@ -1,0 +1,196 @@
+// The DVD button, its two small windows and the settings panel, offscreen
+// against the fixture discs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "app/core/dvd_source.h"
+#include "app/core/dvd_title_loader.h"
+#include "app/forms.h"
+#include "app/loaddvd_windows.h"
+#include "app/main_window.h"
+#include "app/widgets/vorn_button.h"
+#include "app/widgets/vorn_image.h"
+#include "media/dvd_input.h"
+#include "tests/app/qt_app.h"
+#include "tests/dvd/dvd_fixture.h"
+
+namespace {
+
+using tess::TForm1;
+
+struct DvdWindow {
+  tess::testing::FakeDesktop desktop;
+  tess::testing::MemorySettings settings;
+  std::unique_ptr<TForm1> form;
+  std::unique_ptr<tess::TForm_loaddvd> question;
+  std::unique_ptr<tess::TForm_loaddvdprogress> progress;
+  std::vector<QString> infos;
+
+  explicit DvdWindow(const char* tip, const char* mode) {
+    static const bool libs = [] {
+      tess::media::RegisterDvdInput(std::string(TESS_PROGRAM_DIR) + "/Data");
+      return tess::LoadDVDLib(std::string(TESS_PROGRAM_DIR) + "/Data");
+    }();
+    EXPECT_TRUE(libs);
+    settings.values["Setup/LoadDVDTip"] = tip;
+    settings.values["Setup/LoadDVDMode"] = mode;
+    form = std::make_unique<TForm1>(desktop.Services(), settings.Access());
+    EXPECT_TRUE(form->Created());
+    form->Catalogue.Profiles = tess::LoadCatalogue(std::string(TESS_PROGRAM_DIR) + "/format.dat");
+    for (size_t i = 0; i < form->Catalogue.Profiles.size(); ++i)
+      if (form->Catalogue.Profiles[i].Format == ".mp4") {
+        form->Catalogue.CurrentProfile = int(i);
+        break;
+      }
+    question = std::make_unique<tess::TForm_loaddvd>(&form->Settings);
+    progress = std::make_unique<tess::TForm_loaddvdprogress>();
+    tess::Form_loaddvd = question.get();
+    tess::Form_loaddvdprogress = progress.get();
+    form->DvdLoadHooks.ShowInformation = [this](const QString& t) { infos.push_back(t); };
+    form->State.DvdSourcePath = tess::dvdfx::Path(tess::dvdfx::kNtscFolder);
+  }
+  ~DvdWindow() {
+    tess::Form_loaddvd = nullptr;
+    tess::Form_loaddvdprogress = nullptr;
+  }
+};
+
+// Runs fn once w is on screen (a modal window's exec, or the loop's pumping).
+void WhenVisible(QWidget* w, std::function<void()> fn) {
+  auto* t = new QTimer;
+  t->setInterval(0);
+  QObject::connect(t, &QTimer::timeout, [t, w, fn] {
+    if (!w->isVisible()) return;
+    t->stop();
+    t->deleteLater();
+    fn();
+  });
+  t->start();
+}
+
+std::vector<std::string> Entries(const QComboBox* box) {
+  std::vector<std::string> out;
+  for (int i = 0; i < box->count(); ++i) out.push_back(box->itemText(i).toStdString());
+  return out;
+}
+
+TEST(DvdLoadWindow, TitlesFillTheListAndThePanel) {
+  DvdWindow w("1", "1");  // no question, all titles
+  TForm1& f = *w.form;
+  f.show();
+  f.DVD_ButtonClick();
+  EXPECT_TRUE(w.infos.empty());
+  ASSERT_EQ(f.State.ItemList.size(), 4u);
+  EXPECT_TRUE(f.State.DvdMode);
+  EXPECT_EQ(f.State.CurrentItem, 0);
+  EXPECT_FALSE(f.LOGO_panel->isVisible());
+  EXPECT_TRUE(f.Video_size1->isEnabled());
+  EXPECT_TRUE(f.RUN_Button->isEnabled());
+  EXPECT_EQ(Entries(f.audiochannels_item), (std::vector<std::string>{"Disable", "English[0x80]", "French[0x81]"}));
+  EXPECT_EQ(f.audiochannels_item->currentIndex(), 1);
+  EXPECT_EQ(Entries(f.Subtitle_item), (std::vector<std::string>{"Disable", "English[0x20]"}));
+  EXPECT_EQ(f.Subtitle_item->currentIndex(), 0);
+  EXPECT_EQ(f.State.PreviewUrl, tess::DvdOpenUrl(f.State.DvdSourcePath, f.State.ItemList[0]->OpenParams, 1));
+  EXPECT_FALSE(f.State.InternalChange);
+  // The title's tile carries its text.
+  const tess::Bitmap& tile = f.State.ItemList[1]->Thumbnail;
+  int white = 0;
+  for (int y = 11; y < 40; ++y)
+    for (int x = 10; x < 55; ++x) white += tile.Row(y)[x * 3 + 1] > 200 ? 1 : 0;
+  EXPECT_GT(white, 20);
+
+  // A list change reaches every item; the audio track the current one only.
+  const int k = f.Audio_Volume->findText("255");
+  f.Audio_Volume->setCurrentIndex(k);
+  for (const auto& item : f.State.ItemList) EXPECT_EQ(item->Volume, 255);
+  f.audiochannels_item->setCurrentIndex(2);
+  f.audiochannels_itemChange();
+  EXPECT_EQ(f.State.ItemList[0]->OpenParams.AudioID, 0x81);
+  EXPECT_EQ(f.State.ItemList[1]->OpenParams.AudioID, 0x1c0);
+
+  // Merge tip once, written to the settings.
+  f.Join_check->setChecked(true);
+  f.Join_checkClick();
+  f.Join_check->setChecked(false);
+  f.Join_checkClick();
+  f.Join_check->setChecked(true);
+  f.Join_checkClick();
+  ASSERT_EQ(w.infos.size(), 1u);
+  EXPECT_TRUE(w.infos[0].startsWith("1.After activate the \"Merge into one file\""));
+  EXPECT_EQ(w.settings.values["Setup/Merge_Tip"], "1");
+
+  if (!f.Expanded()) f.VornButton5Click();
+  QApplication::processEvents();
+  const QString shots = QStringLiteral(TESS_PROGRAM_DIR "/screenshots");
+  QDir().mkpath(shots);
+  EXPECT_TRUE(f.grab().save(shots + "/main_dvd.png"));
+}
+
+TEST(DvdLoadWindow, QuestionAnswersAndStop) {
+  {
+    SCOPED_TRACE("main movie chosen in the question");
+    DvdWindow w("0", "1");
+    EXPECT_TRUE(w.question->RadioButton2->isChecked());  // the stored mode
+    WhenVisible(w.question.get(), [&] {
+      w.question->RadioButton1->setChecked(true);
+      w.question->CheckBox1->setChecked(true);
+      w.question->Ok_buttonClick();
+    });
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.form->State.ItemList.size(), 1u);
+    EXPECT_EQ(w.form->State.ItemList[0]->BaseName, "_Title1");
+    EXPECT_EQ(w.settings.values["Setup/LoadDVDMode"], "0");
+    EXPECT_EQ(w.settings.values["Setup/LoadDVDTip"], "1");
+  }
+  {
+    SCOPED_TRACE("question closed: the stored mode");
+    DvdWindow w("0", "1");
+    WhenVisible(w.question.get(), [&] { w.question->sys_maxClick(); });
+    w.form->DVD_ButtonClick();
+    EXPECT_EQ(w.form->State.ItemList.size(), 4u);
+    EXPECT_EQ(w.settings.values["Setup/LoadDVDTip"], "0");
+  }
+  {
+    SCOPED_TRACE("Stop during the first title");
+    DvdWindow w("1", "1");
+    WhenVisible(w.progress.get(), [&] { w.progress->Ok_buttonClick(); });
+    w.form->DVD_ButtonClick();
+    EXPECT_EQ(w.form->State.ItemList.size(), 1u);
+    EXPECT_TRUE(w.infos.empty());
+    EXPECT_FALSE(w.progress->isVisible());
+    EXPECT_TRUE(w.form->Video_size1->isEnabled());
+  }
+}
+
+TEST(DvdLoadWindow, CancelledReplaceAndSourceWithoutTitles) {
+  DvdWindow w("1", "1");
+  TForm1& f = *w.form;
+  f.State.ItemList.push_back(std::make_unique<tess::TDVDItem>());  // from a file
+  f.State.CurrentItem = 0;
+  int asked = 0;
+  f.DvdLoadHooks.AskOkCancel = [&](const QString& q) {
+    ++asked;
+    EXPECT_EQ(q.toStdString(), tess::kReplaceFileItemsQuestion);
+    return false;
+  };
+  f.DVD_ButtonClick();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(f.State.ItemList.size(), 1u);
+  EXPECT_FALSE(f.State.DvdMode);
+
+  f.DvdLoadHooks.AskOkCancel = [](const QString&) { return true; };
+  f.State.DvdSourcePath = QDir::tempPath().toStdString() + "/no_such_dvd_here";
+  f.DVD_ButtonClick();
+  EXPECT_EQ(w.infos, std::vector<QString>{QString(tess::kNoDvdTitleMessage)});
+  EXPECT_EQ(f.State.ItemList.size(), 1u);  // unchanged
+}
+
+}  // namespace
