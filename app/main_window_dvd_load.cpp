@@ -67,6 +67,10 @@ void TForm1::BuildDvdLoad() {
   DVD_Button = MakePictureButton(this, "btn_dvd.png", 8, 31);
   DVD_Button->setToolTip(QStringLiteral("Load the DVD titles"));
   connect(DVD_Button, &TVornButton::clicked, this, [this] { RunAction([this] { DVD_ButtonClick(); }); });
+  // The narrow button right of the DVD button drops the source menu.
+  select_Button = MakePictureButton(this, "btn_dvd_select.png", 126, 31);
+  select_Button->setToolTip(QStringLiteral("Choose the DVD source: a drive, a folder or an ISO image"));
+  connect(select_Button, &TVornButton::clicked, this, [this] { RunAction([this] { select_ButtonClick(); }); });
 }
 
 void TForm1::DVD_ButtonClick() {

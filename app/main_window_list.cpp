@@ -70,9 +70,9 @@ void TForm1::BuildItemList() {
   onAction(ClearAllSelect1, &TForm1::ClearAllSelect1Click);
   onAction(Clear1, &TForm1::Clear1Click);
 
-  ADD_video = MakePictureButton(this, "btn_add_video.png", 126, 31);
+  ADD_video = MakePictureButton(this, "btn_add_video.png", 150, 31);
   ADD_video->setToolTip(QStringLiteral("Add video or audio files"));
-  Clear_button = MakePictureButton(this, "btn_clear.png", 244, 31);
+  Clear_button = MakePictureButton(this, "btn_clear.png", 270, 31);
   Clear_button->setToolTip(QStringLiteral("Clear the list"));
   connect(ADD_video, &TVornButton::clicked, this, [this] { RunAction([this] { ADD_videoClick(); }); });
   connect(Clear_button, &TVornButton::clicked, this, [this] { RunAction([this] { Clear_buttonClick(); }); });

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
@@ -194,3 +195,28 @@ TEST(DvdLoadWindow, CancelledReplaceAndSourceWithoutTitles) {
 }
 
 }  // namespace
+
+// The top row: the DVD button, the narrow source button beside it that drops
+// the source menu, then the file buttons, none covering another.
+TEST(DvdSourceButton, SitsBesideTheDvdButtonAndDropsTheSourceMenu) {
+  DvdWindow w("1", "0");
+  TForm1& f = *w.form;
+  ASSERT_NE(f.select_Button, nullptr);
+  ASSERT_NE(f.PopupMenu1, nullptr);
+  EXPECT_EQ(f.select_Button->geometry().left(), f.DVD_Button->geometry().right() + 1);
+  const std::vector<QWidget*> row = {f.DVD_Button, f.select_Button, f.ADD_video, f.Clear_button,
+                                     f.Edit_button};
+  for (size_t a = 0; a < row.size(); ++a)
+    for (size_t b = a + 1; b < row.size(); ++b)
+      EXPECT_FALSE(row[a]->geometry().intersects(row[b]->geometry())) << a << " covers " << b;
+  bool shown = false;
+  WhenVisible(f.PopupMenu1, [&] {
+    shown = true;
+    f.PopupMenu1->close();
+  });
+  QTimer::singleShot(3000, f.PopupMenu1, [&] { f.PopupMenu1->close(); });
+  emit f.select_Button->clicked();
+  QApplication::processEvents();
+  for (int i = 0; i < 50 && !shown; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(shown);
+}
