@@ -13,7 +13,7 @@
 namespace tess {
 namespace {
 
-// A file item as the Part's first example describes it: 640 x 480 source,
+// A file item as the first worked example of the builder describes it: 640 x 480 source,
 // ".mp4" profile values chosen by the user, trimmed to 0 .. 60 s.
 TDVDItem FileItem() {
   TDVDItem it;
