@@ -15,19 +15,6 @@ const char* const kUnknownTime = "??:??:??";
 
 int64_t RoundEven(double v) { return RoundHalfEven(v).value_or(0); }
 
-std::string DvdUrl(const std::string& source, const TDVDOpenParams& p, int fromChapter) {
-  char buf[64];
-  std::string url = "opendvd:" + source;
-  std::snprintf(buf, sizeof buf, "|Title=%d,", p.Title);
-  url += buf;
-  std::snprintf(buf, sizeof buf, "FromChapter=%d,ToChapter=%d,", fromChapter, p.ToChapter);
-  url += buf;
-  std::snprintf(buf, sizeof buf, "AudioID=%d,SubtitleID=%d,", p.AudioID, p.SubtitleID);
-  url += buf;
-  std::snprintf(buf, sizeof buf, "AudioChannels=%d,Deinterlace=%d", p.AudioChannels, p.Deinterlace ? 1 : 0);
-  return url + buf;
-}
-
 }  // namespace
 
 ConversionControl::ConversionControl(ItemListState& state, media::Transcoder& transcoder, ConversionView& view,
@@ -87,7 +74,7 @@ void ConversionControl::ProbeDvdChapters() {
     TDVDItem& item = *ptr;
     if (!item.Checked || item.TitleInfo.ChapterCount <= 0) continue;
     for (int c = 1; c <= item.TitleInfo.ChapterCount; ++c) {
-      item.InputName = DvdUrl(state_.DvdSourcePath, item.OpenParams, c);
+      item.InputName = DvdOpenUrl(state_.DvdSourcePath, item.OpenParams, c);
       view_.ProcessMessages();
       if (probe_ && probe_(item.InputName)) break;
     }

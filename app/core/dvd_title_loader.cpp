@@ -70,14 +70,6 @@ std::string TrackEntry(const char (&description)[64], int32_t id) {
 
 }  // namespace
 
-std::string DvdOpenUrl(const std::string& source, const TDVDOpenParams& p, int32_t fromChapter) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf,
-                "|Title=%d,FromChapter=%d,ToChapter=%d,AudioID=%d,SubtitleID=%d,AudioChannels=%d,Deinterlace=%d",
-                p.Title, fromChapter, p.ToChapter, p.AudioID, p.SubtitleID, p.AudioChannels, p.Deinterlace ? 1 : 0);
-  return "opendvd:" + source + buf;
-}
-
 std::string CleanVolumeLabel(const std::string& label) {
   std::string out = label;
   for (char& c : out) {

@@ -115,9 +115,6 @@ DvdLoadResult LoadDvdTitles(ItemListState& state, const DvdLoadRequest& request,
 
 // ---- Pieces of the loading, each with its own rule --------------------------
 
-// The "opendvd:" URL of a title's chapter range with its tracks.
-std::string DvdOpenUrl(const std::string& source, const TDVDOpenParams& params, int32_t fromChapter);
-
 // Characters a file name cannot hold become "_".
 std::string CleanVolumeLabel(const std::string& label);
 

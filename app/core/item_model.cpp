@@ -93,4 +93,12 @@ double EstimateOutputSize(const TDVDItem& item, bool dvdMode) {
   return SizeMegabytes(item.Duration, audio, video);
 }
 
+std::string DvdOpenUrl(const std::string& source, const TDVDOpenParams& p, int32_t fromChapter) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf,
+                "|Title=%d,FromChapter=%d,ToChapter=%d,AudioID=%d,SubtitleID=%d,AudioChannels=%d,Deinterlace=%d",
+                p.Title, fromChapter, p.ToChapter, p.AudioID, p.SubtitleID, p.AudioChannels, p.Deinterlace ? 1 : 0);
+  return "opendvd:" + source + buf;
+}
+
 }  // namespace tess

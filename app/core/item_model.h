@@ -98,6 +98,11 @@ struct ItemListState {
   std::string LastOutputFile;
 };
 
+// The title's DVD input URL "opendvd:<source>|Title=..,FromChapter=..,...",
+// numbers in decimal; fromChapter replaces the item's first chapter for
+// openers that try one chapter after another.
+std::string DvdOpenUrl(const std::string& source, const TDVDOpenParams& params, int32_t fromChapter);
+
 // Time and size texts.
 std::string MicrosecondsToTimeStr(int64_t microseconds);
 int64_t TimeStrToMicroseconds(const std::string& text);  // -1: not a valid time
