@@ -194,6 +194,36 @@ TEST(DvdLoadWindow, CancelledReplaceAndSourceWithoutTitles) {
   EXPECT_EQ(f.State.ItemList.size(), 1u);  // unchanged
 }
 
+// A close asked for while the titles load (the window manager's close; the
+// window's own buttons are disabled) waits for the loop: the window closes
+// only once every title has become an item and the loop has let go of them.
+TEST(DvdLoadWindow, CloseDuringTheLoadWaitsForItsEnd) {
+  DvdWindow w("1", "1");
+  TForm1& f = *w.form;
+  f.show();
+  int closed = 0;
+  size_t itemsAtClose = 0;
+  bool loadingAtClose = true;
+  QObject::connect(&f, &TForm1::Closed, [&] {
+    ++closed;
+    itemsAtClose = f.State.ItemList.size();
+    loadingAtClose = f.DvdLoading;
+  });
+  bool refused = false;
+  WhenVisible(w.progress.get(), [&] {
+    refused = !f.close();
+    EXPECT_TRUE(f.isVisible());
+  });
+  f.DVD_ButtonClick();
+  for (int i = 0; i < 20 && f.isVisible(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(itemsAtClose, 4u);
+  EXPECT_FALSE(loadingAtClose);
+  EXPECT_EQ(f.State.CurrentItem, 0);
+}
+
 }  // namespace
 
 // The top row: the DVD button, the narrow source button beside it that drops
