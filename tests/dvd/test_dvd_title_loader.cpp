@@ -14,6 +14,7 @@
 #include "app/core/number_format.h"
 #include "dvd_fixture.h"
 #include "dvd_lib.h"
+#include "dvd_load.h"
 #include "media/dvd_input.h"
 
 namespace {
@@ -52,28 +53,10 @@ struct RecordingProgress : tess::DvdLoadProgress {
   void Close() override { closed = true; }
 };
 
-void MediaReady() {
-  static const bool once = [] {
-    tess::media::RegisterDvdInput(std::string(TESS_PROGRAM_DIR) + "/Data");
-    return true;
-  }();
-  (void)once;
-}
-
 DvdLoadResult LoadReal(const std::string& source, bool allTitles, tess::ItemListState& state,
                        RecordingProgress& progress) {
-  MediaReady();
-  tess::PlugInTitleLibrary lib(tess::dvdtest::Lib());
-  tess::media::TFFDecoder decoder;
-  tess::DecoderTitleProbe probe(decoder);
   static const tess::TFormat profile = TestProfile();
-  DvdLoadRequest req;
-  req.SourcePath = source;
-  req.TitleCount = lib.EnumTitles(source);
-  req.AllTitles = allTitles;
-  req.Profile = &profile;
-  EXPECT_GT(req.TitleCount, 0) << source;
-  return tess::LoadDvdTitles(state, req, lib, probe, progress);
+  return tess::dvdtest::LoadTitles(source, allTitles, profile, state, progress);
 }
 
 // What an item of a fixture title must hold.
