@@ -73,7 +73,9 @@ void ConversionControl::ProbeDvdChapters() {
   for (auto& ptr : state_.ItemList) {
     TDVDItem& item = *ptr;
     if (!item.Checked || item.TitleInfo.ChapterCount <= 0) continue;
-    for (int c = 1; c <= item.TitleInfo.ChapterCount; ++c) {
+    // The search for a chapter with a picture starts at the item's first
+    // chapter: starting at 1 would convert chapters the user left out.
+    for (int c = std::max(1, item.OpenParams.FromChapter); c <= item.TitleInfo.ChapterCount; ++c) {
       item.InputName = DvdOpenUrl(state_.DvdSourcePath, item.OpenParams, c);
       view_.ProcessMessages();
       if (probe_ && probe_(item.InputName)) break;
