@@ -1050,6 +1050,36 @@ QImage EmptyListPicture() {
   return img.convertToFormat(QImage::Format_RGB32);
 }
 
+// The marks of the skinned controls (the style sheet's images): the check
+// box tick, white on the accent fill, and the list arrow, normal and disabled.
+void MakeControlMarks() {
+  QImage tick = NewImage(11, 11);
+  {
+    QPainter p(&tick);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Stroke(Qt::white, 1.7));
+    QPainterPath path;
+    path.moveTo(2.3, 5.6);
+    path.lineTo(4.6, 7.9);
+    path.lineTo(8.8, 3.1);
+    p.drawPath(path);
+  }
+  Save(tick, "skin_check.png");
+  for (int disabled = 0; disabled < 2; ++disabled) {
+    QImage arrow = NewImage(9, 5);
+    QPainter p(&arrow);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Stroke(disabled ? kFaint : kMuted, 1.4));
+    QPainterPath path;
+    path.moveTo(1, 0.8);
+    path.lineTo(4.5, 4.1);
+    path.lineTo(8, 0.8);
+    p.drawPath(path);
+    p.end();
+    Save(arrow, disabled ? "skin_arrow_disabled.png" : "skin_arrow.png");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1176,6 +1206,7 @@ int main(int argc, char** argv) {
   MakeProfileIcons();
   MakeSplash();
   MakeListPictures();
+  MakeControlMarks();
   MakeLoadFrames(QString::fromLocal8Bit(argv[2]));
   return 0;
 }

@@ -50,11 +50,20 @@ QLabel { background: transparent; }
 QLineEdit { background: #ffffff; border: 1px solid #c3c8d2; border-radius: 3px;
             padding: 0 4px; color: #6b7482; selection-background-color: #2f7dd1; }
 QLineEdit:disabled { background: #f4f5f8; color: #6b7482; }
-QComboBox { background: #ffffff; border: 1px solid #c3c8d2; border-radius: 3px; padding: 1px 6px; }
+QComboBox { background: #ffffff; border: 1px solid #c3c8d2; border-radius: 3px; padding: 1px 2px 1px 5px; }
 QComboBox:disabled { background: #eef0f4; color: #9aa1ad; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 13px; border: none; }
+QComboBox::down-arrow { image: url(:/pictures/skin_arrow.png); }
+QComboBox::down-arrow:disabled { image: url(:/pictures/skin_arrow_disabled.png); }
 QComboBox QAbstractItemView { background: #ffffff; border: 1px solid #c3c8d2;
             selection-background-color: #2f7dd1; selection-color: #ffffff; }
-QCheckBox, QRadioButton { background: transparent; spacing: 6px; }
+QCheckBox, QRadioButton { spacing: 5px; }
+QCheckBox:disabled { color: #9aa1ad; }
+QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid #8f98a6; border-radius: 2px; background: #ffffff; }
+QCheckBox::indicator:hover { border-color: #2f7dd1; }
+QCheckBox::indicator:checked { background: #2f7dd1; border-color: #2263ad; image: url(:/pictures/skin_check.png); }
+QCheckBox::indicator:disabled { background: #eef0f4; border-color: #c3c8d2; }
+QCheckBox::indicator:checked:disabled { background: #a9c4e6; border-color: #a9c4e6; }
 QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfe, stop:1 #e6e9ef);
               border: 1px solid #b9bfca; border-radius: 4px; padding: 3px 14px; }
 QPushButton:hover { border-color: #2f7dd1; }
