@@ -4,6 +4,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <algorithm>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/widgets/vorn_button.h"
@@ -11,16 +15,71 @@
 namespace tess {
 namespace {
 
+// The lists stand where the design puts them; the labels and widths are
+// ours. Each label ends just before its list, each list ends a gap before
+// whatever follows it in its row, and check boxes are centred on the row, so
+// that nothing runs into a neighbour whatever the font's widths.
+constexpr int kRowHeight = 20;        // a list's height; labels and boxes centre on it
+constexpr int kLabelGap = 4;          // a label to its list
+constexpr int kNeighbourGap = 7;      // a list to the next label or box of its row
+constexpr int kMaxListWidth = 120;    // room for "2 Channels Stereo"
+constexpr int kPanelRight = 858;      // inside the panel picture's right edge
+
 QComboBox* MakeList(QWidget* parent, const char* label, int x, int y) {
   auto* box = new QComboBox(parent);
-  box->setGeometry(x, y, 90, 20);
+  box->setGeometry(x, y, kMaxListWidth, kRowHeight);
   box->setEnabled(false);
   if (label) {
     auto* l = new QLabel(QString::fromUtf8(label), parent);
-    l->adjustSize();
-    l->move(x - l->width() - 4, y + 2);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setBuddy(box);
   }
   return box;
+}
+
+// The label of a control: the one whose buddy it is.
+QLabel* LabelOf(QWidget* control) {
+  for (QLabel* l : control->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (l->buddy() == control) return l;
+  return nullptr;
+}
+
+// A check box at the design's point, as high as to centre it on its row.
+void PlaceBox(QCheckBox* box, int x, int y, int rowTop) {
+  box->ensurePolished();
+  box->setGeometry(x, y, box->sizeHint().width(), 2 * (rowTop + kRowHeight / 2 - y));
+}
+
+// Where a check box's own text would begin: a separate label there reads
+// as the box's text.
+int TextLeft(QCheckBox* box) {
+  QStyleOptionButton opt;
+  opt.initFrom(box);
+  opt.text = QStringLiteral("x");
+  return box->x() + box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box).left();
+}
+
+// Lays out one row, given left to right: labels before their lists, lists
+// up to the next neighbour (or the panel's edge), at most kMaxListWidth.
+void LayOutRow(const std::vector<QWidget*>& row, int rowTop) {
+  auto leftOf = [](QWidget* w) {
+    QLabel* l = qobject_cast<QComboBox*>(w) ? LabelOf(w) : nullptr;
+    return l ? l->x() : w->x();
+  };
+  for (QWidget* w : row) {
+    if (!qobject_cast<QComboBox*>(w)) continue;
+    if (QLabel* l = LabelOf(w)) {
+      l->ensurePolished();
+      const int width = l->sizeHint().width();
+      l->setGeometry(w->x() - kLabelGap - width, rowTop, width, kRowHeight);
+    }
+  }
+  for (size_t i = 0; i < row.size(); ++i) {
+    auto* box = qobject_cast<QComboBox*>(row[i]);
+    if (!box) continue;
+    const int next = i + 1 < row.size() ? leftOf(row[i + 1]) : kPanelRight;
+    box->resize(std::min(kMaxListWidth, next - kNeighbourGap - box->x()), kRowHeight);
+  }
 }
 
 void SetEntries(QComboBox* box, const std::vector<std::string>& entries, int selected) {
@@ -47,31 +106,45 @@ void TForm1::BuildSettingsPanel() {
   Video_size1 = MakeList(this, "Resolution:", 112, 538);
   Video_Encoder = MakeList(this, "Encoder:", 264, 538);
   video_quality1 = MakeList(this, "Bit Rate:", 416, 538);
-  Vbr_value = MakeList(this, nullptr, 416, 514);
-  SetEntries(Vbr_value, kVbrEntries, 0);
-  Vbr_value->hide();
   VBR_CHECK = new QCheckBox(QStringLiteral("VBR"), this);
-  VBR_CHECK->move(503, 541);
+  QFont underlined = VBR_CHECK->font();
+  underlined.setUnderline(true);
+  VBR_CHECK->setFont(underlined);
   VBR_CHECK->setEnabled(false);
+  PlaceBox(VBR_CHECK, 503, 541, 538);
   Video_FrameRate = MakeList(this, "Frame Rate:", 619, 538);
   AspectRatio = MakeList(this, "Aspect Ratio:", 782, 538);
   SetEntries(AspectRatio, kAspectEntries, 0);
+  LayOutRow({Video_size1, Video_Encoder, video_quality1, VBR_CHECK, Video_FrameRate, AspectRatio}, 538);
+  // Shown over the video bit-rate list while VBR is checked, so as wide.
+  Vbr_value = MakeList(this, nullptr, 416, 514);
+  Vbr_value->resize(video_quality1->size());
+  SetEntries(Vbr_value, kVbrEntries, 0);
+  Vbr_value->hide();
+
   Channels = MakeList(this, "Channels:", 111, 589);
   Audio_Encoder = MakeList(this, "Encoder:", 290, 589);
   audio_quality1 = MakeList(this, "Bit Rate:", 439, 589);
   Audio_SampleRate = MakeList(this, "Sample Rate:", 586, 589);
   Audio_Volume = MakeList(this, "Volume:", 708, 589);
   SetEntries(Audio_Volume, kVolumeEntries, 0);
+  LayOutRow({Channels, Audio_Encoder, audio_quality1, Audio_SampleRate, Audio_Volume}, 589);
+
   Norm = MakeList(this, "Norm:", 110, 638);
   SetEntries(Norm, kNormEntries, 0);
   Subtitle_item = MakeList(this, "Subtitle:", 282, 638);
   audiochannels_item = MakeList(this, "Language:", 456, 638);
   Deinterlace_check = new QCheckBox(this);
-  Deinterlace_check->move(587, 640);
+  PlaceBox(Deinterlace_check, 587, 640, 638);
   Label20 = new QLabel(QStringLiteral("Deinterlace"), this);
-  Label20->move(605, 640);
+  Label20->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // Greyed with its box: it stands for the box's text.
+  Label20->setStyleSheet(QStringLiteral("QLabel:disabled { color: #9aa1ad; }"));
+  Label20->ensurePolished();
+  Label20->setGeometry(TextLeft(Deinterlace_check), 638, Label20->sizeHint().width(), kRowHeight);
   Join_check = new QCheckBox(QStringLiteral("Merge into one file"), this);
-  Join_check->move(691, 640);
+  PlaceBox(Join_check, 691, 640, 638);
+  LayOutRow({Norm, Subtitle_item, audiochannels_item, Deinterlace_check, Join_check}, 638);
   for (QWidget* w : std::initializer_list<QWidget*>{Deinterlace_check, Label20, Join_check}) w->setEnabled(false);
 
   for (QComboBox* box : {Video_size1, video_quality1, Video_FrameRate, Norm, AspectRatio, Video_Encoder, Channels,

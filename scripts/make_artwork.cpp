@@ -393,11 +393,15 @@ QImage MainBackground(bool tall) {
     p.fillRect(QRect(8, 512, 860, 1), kLine);
     Panel(p, QRect(8, 518, 860, 154), "Settings");
     RoundRect(p, QRect(9, 519, 858, 152), 5, kSettings, Qt::transparent);
+    // The panel's lists stand in three rows (video at y 538, audio at 589,
+    // norm, tracks and merging at 638): one captioned band per row.
     p.setPen(kMuted);
     p.setFont(Font(11, true));
-    p.drawText(QRect(18, 524, 200, 16), Qt::AlignLeft | Qt::AlignTop, "Video");
-    p.drawText(QRect(450, 524, 200, 16), Qt::AlignLeft | Qt::AlignTop, "Audio");
-    p.fillRect(QRect(438, 530, 1, 134), kLine);
+    p.drawText(QRect(18, 521, 200, 14), Qt::AlignLeft | Qt::AlignVCenter, "Video");
+    p.drawText(QRect(18, 569, 200, 14), Qt::AlignLeft | Qt::AlignVCenter, "Audio");
+    p.drawText(QRect(18, 619, 200, 14), Qt::AlignLeft | Qt::AlignVCenter, "Other");
+    p.fillRect(QRect(18, 565, 840, 1), kLine);
+    p.fillRect(QRect(18, 615, 840, 1), kLine);
   }
   return img;
 }
