@@ -43,6 +43,7 @@ struct DvdWindow {
     EXPECT_TRUE(libs);
     settings.values["Setup/LoadDVDTip"] = tip;
     settings.values["Setup/LoadDVDMode"] = mode;
+    settings.values["Setup/OutputDIR"] = "/home/user/Videos/Tessaline";  // the screenshot, wherever the build lies
     form = std::make_unique<TForm1>(desktop.Services(), settings.Access());
     EXPECT_TRUE(form->Created());
     form->Catalogue.Profiles = tess::LoadCatalogue(std::string(TESS_PROGRAM_DIR) + "/format.dat");
