@@ -111,6 +111,10 @@ void DrawRow(QPainter& p, const TDVDItem& it, int index, bool selected, bool dvd
                  QString::fromStdString(it.Format));
 
   const int w = ProgressWidth(it.Percent);
+  // While a row shows a status, the bar runs in a dark trough so that the
+  // white status text reads also where the bar has not reached yet.
+  if (!it.RowStatus.empty() || (it.Percent > 0 && it.Percent < 100))
+    p.fillRect(QRect(2, y0 + 98, ProgressWidth(100), 14), QColor(112, 124, 142));
   if (w > 0)
     p.drawImage(QRect(2, y0 + 98, w, 14), it.Percent >= 100 ? pic.ProgressOk : pic.Progress);
   if (it.Percent > 0) TextOut(p, 278, y0 + 55, Num(it.Percent) + "%");

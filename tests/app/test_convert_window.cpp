@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "app/widgets/vorn_image.h"
 #include "app/widgets/vorn_button.h"
 #include "tests/app/qt_app.h"
 #include "tests/app_core/test_conversion_items.h"
@@ -43,8 +44,18 @@ TEST(ConvertWindow, ThreeItemsConvertFromTheWindow) {
     item->Channels = 2;
     item->AudioEncoder = "AAC";
     item->VideoEncoder = "H264";
+    // The source facts a load shows in the row.
+    item->SourceSizeText = "1.9 MB";
+    item->DurationText = "00:00:12";
+    item->SourceFormat = "MP4";
+    item->TitleInfo.Width = 640;
+    item->TitleInfo.Height = 480;
     form.State.ItemList.push_back(std::move(item));
   }
+  // As a load leaves the list: the empty-list picture gone, the rows drawn.
+  form.LOGO_panel->hide();
+  form.State.CurrentItem = 0;
+  form.PaintBox1Paint();
   int afterActions = 0;
   form.ConversionHooks.AfterConversion = [&] { ++afterActions; };
 
