@@ -1101,7 +1101,7 @@ int main(int argc, char** argv) {
   const QImage about = AboutBackground();
   Save(about, "about_back.png");
   Save(WaitBackground(), "wait_back.png");
-  const QImage dialog = DialogBackground(353, 152, "Tessaline");
+  const QImage dialog = DialogBackground(353, 152, "Load DVD");
   Save(dialog.convertToFormat(QImage::Format_RGB32), "dialog_back.png");
   const QImage edit = DialogBackground(750, 608, "Edit");
   Save(edit.convertToFormat(QImage::Format_RGB32), "edit_back.png");
