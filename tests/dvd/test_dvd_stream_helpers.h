@@ -16,6 +16,7 @@ extern "C" {
 
 #include "dvd_fixture.h"
 #include "media/dvd_input.h"
+#include "tests/media/test_sound_util.h"
 
 namespace tess::dvdtest {
 
@@ -71,20 +72,8 @@ struct Decoded {
   int result = 0;              // AVERROR_EOF at a clean end
 };
 
-// Samples of channel 0 of a planar or packed float / s16 / s32 frame.
-inline void AppendChannel0(const AVFrame* f, std::vector<float>* out) {
-  const auto fmt = AVSampleFormat(f->format);
-  const int step = av_sample_fmt_is_planar(fmt) ? 1 : f->ch_layout.nb_channels;
-  for (int i = 0; i < f->nb_samples; ++i) {
-    const int at = i * step;
-    switch (av_get_packed_sample_fmt(fmt)) {
-      case AV_SAMPLE_FMT_FLT: out->push_back(reinterpret_cast<const float*>(f->extended_data[0])[at]); break;
-      case AV_SAMPLE_FMT_S16: out->push_back(reinterpret_cast<const int16_t*>(f->extended_data[0])[at] / 32768.f); break;
-      case AV_SAMPLE_FMT_S32: out->push_back(reinterpret_cast<const int32_t*>(f->extended_data[0])[at] / 2147483648.f); break;
-      default: break;
-    }
-  }
-}
+using test::AppendChannel0;
+using test::ToneHz;
 
 // Reads an input to its end (or maxPictures pictures).
 inline Decoded ReadAll(media::InputSource& input, size_t maxPictures = SIZE_MAX) {
@@ -133,25 +122,6 @@ inline std::vector<Picture> ClipPictures(const std::string& path) {
   avcodec_free_context(&dec);
   avformat_close_input(&fmt);
   return out;
-}
-
-// A tone's frequency from its rising zero crossings per second; a crossing
-// counts once the wave has been below -10 % of its peak, so coding noise
-// around zero does not count twice.
-inline double ToneHz(const std::vector<float>& s, int rate) {
-  if (s.size() < 2 || rate <= 0) return 0;
-  float peak = 0;
-  for (float v : s) peak = std::max(peak, std::fabs(v));
-  int rises = 0;
-  bool low = false;
-  for (float v : s) {
-    if (v < -0.1f * peak) low = true;
-    else if (low && v >= 0) {
-      ++rises;
-      low = false;
-    }
-  }
-  return rises * double(rate) / double(s.size());
 }
 
 }  // namespace tess::dvdtest
