@@ -30,6 +30,9 @@ constexpr int kMaxSkippedErrors = 8;
 // Packets held back while waiting for a stream's first frame; past this the
 // missing stream is given up (or, for sound, started from the input's facts).
 constexpr size_t kMaxPendingPackets = 2048;
+// How far a sound frame's time may stray from the samples written before its
+// input's sound is padded or cut to it (see Pipeline::WriteSamples).
+constexpr int64_t kAudioSyncToleranceUs = 40000;
 
 enum Slot { kVideo = 0, kAudio = 1, kSubtitle = 2, kSlots = 3 };
 
@@ -124,7 +127,7 @@ class Pipeline {
   int64_t samplesWritten_ = 0;   // into the fifo, on the output timeline
   int64_t samplesEncoded_ = 0;
   int64_t audioLimitSamples_ = -1;
-  bool segmentAligned_ = false;  // first sound of this input placed
+  bool segmentAligned_ = false;  // this input's sound placed at its time
 
   // Muxing.
   bool headerWritten_ = false;
@@ -531,15 +534,28 @@ bool Pipeline::DrainAudioGraph() {
 
 bool Pipeline::WriteSamples(const AVFrame* frame, int64_t start) {
   int64_t count = frame->nb_samples;
+  // Within an input the sound is taken as contiguous, as the ffmpeg tool
+  // does, while its times stay within the tolerance of the samples written.
+  // The tolerance is wider than one frame of the common codecs (AC-3 32 ms,
+  // MP2/MP3 24-26 ms, AAC 21-23 ms at 44.1-48 kHz), so demuxers that guess
+  // the times of a packet's later frames, containers that round times to
+  // milliseconds and a clock that drifts slowly against the rate leave an
+  // ordinary file's sound untouched; and narrower than the holes that matter,
+  // such as the ~0.1 s of sound a DVD cell lacks before its last pictures,
+  // which written back to back would put every later chapter's sound early.
+  // The first sound of an input is always placed at its time.
+  const int64_t tolerance = segmentAligned_ ? av_rescale(kAudioSyncToleranceUs, aenc_->sample_rate, 1000000) : 0;
   int64_t skip = 0;
-  if (!segmentAligned_) {
-    // The first sound of an input is placed at its time: silence before it,
-    // or its overlap with what is already written cut away. Within an input
-    // the sound is taken as contiguous, as the ffmpeg tool does.
-    segmentAligned_ = true;
-    if (start > samplesWritten_ && !PadSilenceTo(start)) return false;
-    if (start < samplesWritten_) skip = std::min(count, samplesWritten_ - start);
+  if (start > samplesWritten_ + tolerance) {
+    // A hole in the sound: silence up to this frame's time.
+    if (!PadSilenceTo(start)) return false;
+  } else if (start < samplesWritten_ - tolerance) {
+    // Sound that overlaps what is already written: its overlap is cut away.
+    skip = std::min(count, samplesWritten_ - start);
   }
+  // A frame cut away whole leaves the next one to be placed at its time, or
+  // the end of an overlap would follow on up to the tolerance late.
+  segmentAligned_ = skip < count;
   count -= skip;
   if (audioLimitSamples_ >= 0) count = std::min(count, audioLimitSamples_ - samplesWritten_);
   if (count <= 0) return true;
@@ -569,6 +585,8 @@ bool Pipeline::PadSilenceTo(int64_t sample) {
     av_freep(&data);
     if (w < n) return Fail("Out of memory");
     samplesWritten_ += n;
+    // A long hole is encoded as it is filled, not held whole in the fifo.
+    if (av_audio_fifo_size(fifo_) >= 65536 && !EncodeAudioFromFifo(false)) return false;
   }
   return true;
 }

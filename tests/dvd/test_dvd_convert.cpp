@@ -2,11 +2,13 @@
 // items as the DVD button loads them, a track, a subtitle, a chapter range
 // and a trim chosen, the shipped MP4 and MPG profiles applied, the run made
 // by the conversion control over the real transcoder, and the output files
-// decoded: their length, the tone that tells the audio track, the subtitle
-// box burned into the picture. Then a merge of two titles.
+// decoded: their length, the tone that tells the audio track, the sound in
+// step with the pictures at every chapter join, the subtitle box burned into
+// the picture. Then a merge of two titles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,14 +68,7 @@ struct DvdRun {
 struct Output {
   int pictures = 0;
   std::vector<dvdtest::Picture> at;  // the first picture at or after each asked time
-  std::vector<float> sound;          // first channel
-  int sampleRate = 0;
-  // Tone of the sound between two times of the output.
-  double ToneHz(double from, double to) const {
-    const size_t a = static_cast<size_t>(from * sampleRate), b = static_cast<size_t>(to * sampleRate);
-    if (a >= b || b > sound.size()) return 0;
-    return dvdtest::ToneHz(std::vector<float>(sound.begin() + long(a), sound.begin() + long(b)), sampleRate);
-  }
+  test::Sound sound;
 };
 
 Output Decode(const std::string& file, const std::vector<double>& seconds) {
@@ -93,8 +88,8 @@ Output Decode(const std::string& file, const std::vector<double>& seconds) {
         out.at.push_back(dvdtest::ToPicture(item.frame, item.ptsUs));
       }
     } else if (item.kind == media::InputItem::Kind::Audio) {
-      out.sampleRate = item.frame->sample_rate;
-      dvdtest::AppendChannel0(item.frame, &out.sound);
+      out.sound.rate = item.frame->sample_rate;
+      dvdtest::AppendChannel0(item.frame, &out.sound.samples);
     }
   }
   return out;
@@ -104,24 +99,25 @@ Output Decode(const std::string& file, const std::vector<double>& seconds) {
 // (about 235 in the outputs); the test picture there is far darker (about 125).
 bool BoxShown(const dvdtest::Picture& p) { return p.lumaMean(240, 300, 480, 400) > 200; }
 
-// Seconds of sound the disc holds between two times of the item's chapter
-// range. The fixture's cells end their sound up to about 0.1 s before their
-// pictures, and the transcoder closes such gaps within one input, so this is
-// the least sound the output may hold.
-double DiscSoundSeconds(const TDVDItem& item, const std::string& source, double from, double to) {
+// The stretches of sound the disc holds in the item's chapter range, on the
+// range's timeline. The fixture's cells end their sound up to about 0.1 s
+// before their pictures; the next cell's sound starts with its pictures.
+std::vector<test::Stretch> DiscSound(const TDVDItem& item, const std::string& source) {
   media::OpenOptions options;
   options.decodeVideo = false;
   std::string error;
   auto input = dvdtest::Open(DvdOpenUrl(source, item.OpenParams, item.OpenParams.FromChapter), &error, options);
   EXPECT_TRUE(input) << error;
-  double seconds = 0;
+  std::vector<test::Stretch> stretches;
   media::InputItem it;
   while (input && input->read(it) == 0) {
     if (it.kind != media::InputItem::Kind::Audio) continue;
     const double a = it.ptsUs / 1e6, b = a + double(it.frame->nb_samples) / it.frame->sample_rate;
-    seconds += std::max(0.0, std::min(b, to) - std::max(a, from));
+    // Times within a millisecond of the last frame's end continue it.
+    if (stretches.empty() || a > stretches.back().to + 0.001) stretches.push_back({a, b});
+    else stretches.back().to = b;
   }
-  return seconds;
+  return stretches;
 }
 
 double ChapterSeconds(int from, int to) {
@@ -152,6 +148,7 @@ const ConvertCase kCases[] = {
     {"Mpg_English_Subtitle_Chapters1to2_Trimmed", kMpgProfile, 1, 1, 1, 2, 0.5, 4.5, 440, true},
     {"Mp4_English_NoSubtitle_Chapters1to2_Trimmed", kMp4Profile, 1, 0, 1, 2, 0.5, 4.5, 440, false},
     {"Mpg_French_Subtitle_Chapters2to3_Untrimmed", kMpgProfile, 2, 1, 2, 3, 0, 0, 880, false},
+    {"Mp4_English_NoSubtitle_Chapters1to3_Untrimmed", kMp4Profile, 1, 0, 1, 3, 0, 0, 440, false},
 };
 
 class DvdConvert : public ::testing::TestWithParam<ConvertCase> {};
@@ -204,12 +201,34 @@ TEST_P(DvdConvert, OutputHasTheChosenTracksRangeAndTrim) {
 
   const Output out = Decode(file, {1.5, 2.8});
   EXPECT_NEAR(out.pictures, seconds * kNtscFps, 1.5);
-  // The sound: no longer than the pictures, no less than the disc holds
-  // there (within one AC-3 frame of 32 ms either way).
-  const double sound = double(out.sound.size()) / out.sampleRate;
-  EXPECT_LE(sound, seconds + 0.035);
-  EXPECT_GE(sound, DiscSoundSeconds(item, dvd.run.state.DvdSourcePath, c.trimFrom, c.trimFrom + seconds) - 0.035);
-  EXPECT_NEAR(out.ToneHz(0.3, seconds - 0.3), c.hz, 15);
+  // The sound, within one AC-3 frame of 32 ms: in step with the pictures at
+  // every chapter join, its holes kept as silence that ends at the join's
+  // time (sound written back to back would run a hole's length early after
+  // each join), and as long as the pictures but for the disc's own
+  // shortfall at the range's end.
+  constexpr double kFrame = 0.035;
+  const std::vector<test::Stretch> disc = DiscSound(item, dvd.run.state.DvdSourcePath);
+  ASSERT_FALSE(disc.empty());
+  EXPECT_NEAR(out.sound.seconds(), std::min(c.trimFrom + seconds, disc.back().to) - c.trimFrom, kFrame);
+  std::vector<double> joins;  // on the output's timeline
+  for (int ch = c.fromChapter; ch < c.toChapter; ++ch) {
+    const double at = ChapterSeconds(c.fromChapter, ch) - c.trimFrom;
+    if (at > 0.3 && at < seconds - 0.3) joins.push_back(at);
+  }
+  for (size_t k = 0; k < joins.size(); ++k) {
+    const test::Stretch quiet = out.sound.LongestQuiet(joins[k] - 0.3, joins[k] + 0.2);
+    EXPECT_NEAR(quiet.to, joins[k], kFrame) << "join " << k + 1;
+    // The disc's hole before the join, as the output's silence.
+    auto hole = std::find_if(disc.begin() + 1, disc.end(),
+                             [&](const test::Stretch& s) { return std::fabs(s.from - c.trimFrom - joins[k]) < kFrame; });
+    ASSERT_NE(hole, disc.end()) << "join " << k + 1;
+    EXPECT_NEAR(quiet.from, (hole - 1)->to - c.trimFrom, kFrame) << "join " << k + 1;
+  }
+  // The track's tone in every piece between the joins.
+  joins.insert(joins.begin(), 0.2);
+  joins.push_back(seconds - 0.1);
+  for (size_t k = 0; k + 1 < joins.size(); ++k)
+    EXPECT_NEAR(out.sound.ToneHz(joins[k] + 0.1, joins[k + 1] - 0.2), c.hz, 15) << "piece " << k + 1;
   ASSERT_EQ(out.at.size(), 2u);
   EXPECT_EQ(BoxShown(out.at[0]), c.boxAt1_5) << out.at[0].lumaMean(240, 300, 480, 400);
   EXPECT_FALSE(BoxShown(out.at[1])) << out.at[1].lumaMean(240, 300, 480, 400);
@@ -236,9 +255,9 @@ TEST(DvdConvertMerge, TwoTitlesBecomeOneFileAsLongAsBoth) {
   const double first = 45 / kNtscFps, second = 30 / kNtscFps;
   const Output out = Decode(outputs[0].string(), {});
   EXPECT_NEAR(out.pictures, 75, 1.5);
-  EXPECT_NEAR(double(out.sound.size()) / out.sampleRate, first + second, 0.1);
-  EXPECT_NEAR(out.ToneHz(0.2, first - 0.2), 660, 15);
-  EXPECT_NEAR(out.ToneHz(first + 0.2, first + second - 0.2), 550, 15);
+  EXPECT_NEAR(out.sound.seconds(), first + second, 0.1);
+  EXPECT_NEAR(out.sound.ToneHz(0.2, first - 0.2), 660, 15);
+  EXPECT_NEAR(out.sound.ToneHz(first + 0.2, first + second - 0.2), 550, 15);
 }
 
 }  // namespace
