@@ -42,6 +42,7 @@ std::string OverlapClip(const ScratchDir& dir) {
 struct SyncCase {
   const char* name;
   std::string (*make)(const ScratchDir&);
+  const char* options;
   Stretch quiet;     // the silence the output holds around 1.0..2.2 s; empty: none
   int hzAfter;       // the tone from 1.55 s on
   double seconds;    // the output's sound
@@ -52,11 +53,14 @@ void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
 constexpr double kFrame = 0.025;
 
 const SyncCase kSyncCases[] = {
-    {"HoleIsFilledWithSilence", HoleClip, {1.2, 1.5}, 440, 3.0},
+    {"HoleIsFilledWithSilence", HoleClip, " -c:a aac", {1.2, 1.5}, 440, 3.0},
+    // Resampled and scaled by the filter graph, whose times count in its
+    // own rate.
+    {"HoleThroughResamplingAndVolume", HoleClip, " -c:a aac -ar 22050 -vol 128", {1.2, 1.5}, 440, 3.0},
     // The overlap is the second stream's silent start: cut away, the 880 Hz
     // tone follows the 440 Hz one directly at 1.5 s (written back to back
     // it would start 0.3 s late, after the silence).
-    {"OverlapIsCutAway", OverlapClip, {}, 880, 3.0},
+    {"OverlapIsCutAway", OverlapClip, " -c:a aac", {}, 880, 3.0},
 };
 
 class SoundSync : public ::testing::TestWithParam<SyncCase> {};
@@ -66,7 +70,7 @@ TEST_P(SoundSync, SoundAfterTheJumpPlaysAtItsTime) {
   ScratchDir dir;
   const std::string input = c.make(dir);
   const std::string output = dir / "out.mp4";
-  const media::TTerminateInfo end = ConvertOne(input, "", output, " -c:a aac -b:a 128k");
+  const media::TTerminateInfo end = ConvertOne(input, "", output, c.options);
   ASSERT_TRUE(end.Finished) << end.ErrorText;
 
   const Sound sound = DecodeSound(output);
