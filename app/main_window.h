@@ -66,6 +66,9 @@ struct TStartupServices {
   std::function<bool(const QString& url)> OpenUrl;
   std::function<bool(const QString& path)> OpenPath;
   std::function<bool(const QString& file)> ShowFileSelected;
+  // Restarts (true) or shuts down the computer; `done` gets an empty text
+  // when the system accepted, else why it refused. Null: nothing happens.
+  std::function<void(bool restart, std::function<void(const QString& refusal)> done)> ShutdownOrRestart;
 };
 TStartupServices DefaultStartupServices();
 
@@ -209,6 +212,29 @@ class TForm1 : public QWidget {
   void Timer1Timer();
   ConversionControl* Conversion() const;
   media::Transcoder* FFEncoder() const;
+  // ---- After-conversion action (main_window_after_action.cpp) ------------
+  TVornButton* VornButton3 = nullptr;    // drops PopupMenu_done, 73 x 25 at (649, 439)
+  QMenu* PopupMenu_done = nullptr;       // six radio items, by list entry
+  QAction *NoAction1 = nullptr, *Exit1 = nullptr, *OpenDestinationFolder1 = nullptr,
+          *ExitandOpenDestinaltionFolder1 = nullptr, *RestartComputer1 = nullptr, *ShutDown1 = nullptr;
+  QTimer* Timer_close = nullptr;         // 1000 ms: closes the window once
+  void VornButton3Click();
+  void NoAction1Click();
+  void Exit1Click();
+  void OpenDestinationFolder1Click();
+  void ExitandOpenDestinaltionFolder1Click();
+  void RestartComputer1Click();
+  void ShutDown1Click();
+  void Timer_closeTimer();
+  // The entry of the options window's list (the menu's check without it).
+  int AfterActionEntry() const;
+  // The list's change handler: the check mark moves to the entry's item.
+  void CheckAfterActionItem(int entry);
+  // The action step at the end of a run that finished a task.
+  void RunAfterConversionAction();
+  // The last output shown selected in its folder, else the output folder.
+  void OpenDestinationFolder();
+
   // ---- Item list and file loading (main_window_list.cpp, main_window_files.cpp)
   QWidget* PaintBox1 = nullptr;          // the list's drawing surface, 549 x 276 at (315, 100)
   QScrollArea* ScrollBox1 = nullptr;     // the list's scroll bar, at its right edge
@@ -301,6 +327,8 @@ class TForm1 : public QWidget {
   void BuildConversion();
   void BuildDvdLoad();
   void BuildSettingsPanel();
+  void BuildAfterAction();
+  void SetAfterActionEntry(int entry);
   struct ConversionParts;
   std::shared_ptr<ConversionParts> conversion_;
   void BuildItemList();

@@ -187,15 +187,8 @@ void TForm1::VornButton1Click() {
   Settings.WriteString("Setup", "OutputDIR", EDIT1->text().toStdString());  // may throw: shown
 }
 
-void TForm1::VornButton2Click() {
-  const QString folder = OutputFolder();
-  const QString last = QString::fromStdString(State.LastOutputFile);
-  if (!last.isEmpty() && QFileInfo(last).isFile()) {
-    Services.ShowFileSelected(last);
-  } else {
-    Services.OpenPath(folder);
-  }
-}
+// The same opening as the after-conversion action's.
+void TForm1::VornButton2Click() { OpenDestinationFolder(); }
 
 // A desktop that cannot open something is not reported.
 void TForm1::HelpContent1Click() { Services.OpenPath(programDir_ + "Help.html"); }

@@ -30,6 +30,7 @@ extern "C" {
 #include "app/option_window.h"
 #include "app/widgets/vorn_image.h"
 #include "media/dvd_input.h"
+#include "platform/power.h"
 #include "platform/shell.h"
 
 namespace tess {
@@ -84,6 +85,9 @@ TStartupServices DefaultStartupServices() {
   s.OpenUrl = platform::OpenUrl;
   s.OpenPath = platform::OpenLocalPath;
   s.ShowFileSelected = platform::ShowFileSelected;
+  s.ShutdownOrRestart = [](bool restart, std::function<void(const QString&)> done) {
+    platform::RequestPowerOff(restart, std::move(done));
+  };
   return s;
 }
 
@@ -120,6 +124,7 @@ void TForm1::FormCreate() {
   BuildItemList();
   BuildDvdLoad();
   BuildSettingsPanel();
+  BuildAfterAction();
 
   // 2. Start-up values of the shared state.
   State.LastOutputFile.clear();

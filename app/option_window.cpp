@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 
+#include "app/core/after_action.h"
+#include "app/forms.h"
+#include "app/main_window.h"
 #include "app/widgets/skin.h"
 
 namespace tess {
@@ -26,6 +29,16 @@ TForm_option::TForm_option(QWidget* parent)
   ComboBox3->setCurrentIndex(1);
   ComboBox3->setGeometry(230, 21, 120, 22);
   connect(update_check, &QCheckBox::toggled, ComboBox3, &QWidget::setEnabled);
+
+  ComboBox1 = new QComboBox(this);
+  for (const char* caption : kAfterActionCaptions) ComboBox1->addItem(QString::fromLatin1(caption));
+  ComboBox1->setCurrentIndex(kAfterActionStartEntry);
+  ComboBox1->setVisible(false);
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+}
+
+void TForm_option::ComboBox1Change() {
+  if (Form1) Form1->CheckAfterActionItem(ComboBox1->currentIndex());
 }
 
 int TForm_option::UpdateIntervalEntry() const { return ComboBox3->currentIndex(); }

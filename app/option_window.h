@@ -1,6 +1,7 @@
 // TForm_option: the "Option" dialog. Its controls are the program's live
 // settings; so far it offers the automatic update check that the main
-// window's first showing reads.
+// window's first showing reads, and keeps the after-conversion action in a
+// hidden list.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +18,10 @@ class TForm_option : public QDialog {
 
   QCheckBox* update_check = nullptr;  // "Check for updates automatically:"
   QComboBox* ComboBox3 = nullptr;     // "Every Day", "Every Week", "Every Month"
+  // Hidden: the after-conversion action, for the running program only.
+  QComboBox* ComboBox1 = nullptr;
+  // The main window's menu check mark follows the list.
+  void ComboBox1Change();
 
   int UpdateIntervalEntry() const;
   bool UpdateCheckEnabled() const;
