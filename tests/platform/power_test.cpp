@@ -2,7 +2,10 @@
 // runner: the real system is never asked.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <optional>
+#include <vector>
 
 #include "platform/power.h"
 
@@ -68,6 +71,42 @@ TEST(PowerOff, AsksTheLoginManagerAndFallsBackToSystemctlOnlyWithoutOne) {
     ASSERT_TRUE(refusal.has_value()) << c.name;
     EXPECT_EQ(*refusal, c.refusal) << c.name;
   }
+}
+
+// The real command runner (never with systemctl here): status and error
+// output handed over once, also when the program cannot start or crashes.
+TEST(PowerOff, CommandRunnerReportsStatusErrorOutputAndStartFailuresOnce) {
+  int argc = 1;
+  char name[] = "power_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  const PowerServices real = DefaultPowerServices();
+  struct Case {
+    QString program;
+    QStringList args;
+    int status;
+    QString errorOutput;
+  } cases[] = {
+      {"/bin/sh", {"-c", "echo refused >&2; exit 3"}, 3, "refused"},
+      {"/bin/sh", {"-c", "exit 0"}, 0, ""},
+      {"/bin/sh", {"-c", "kill -9 $$"}, -1, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, QString>> answers;
+    real.RunCommand(c.program, c.args, [&](int status, const QString& err) { answers.emplace_back(status, err); });
+    QElapsedTimer t;
+    t.start();
+    while (answers.empty() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(answers.size(), 1u) << c.args.join(' ').toStdString();
+    EXPECT_EQ(answers[0].first, c.status) << c.args.join(' ').toStdString();
+    EXPECT_EQ(answers[0].second, c.errorOutput) << c.args.join(' ').toStdString();
+  }
+  std::vector<int> statuses;
+  real.RunCommand("/nonexistent/systemctl", {"poweroff"}, [&](int status, const QString&) { statuses.push_back(status); });
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(statuses, std::vector<int>{-1});
 }
 
 }  // namespace
