@@ -80,9 +80,10 @@ TEST(ConvertWindow, ThreeItemsConvertFromTheWindow) {
   for (const auto& item : form.State.ItemList) {
     EXPECT_GE(item->Percent, 0);
     EXPECT_LE(item->Percent, 100);
-    if (item->Percent < 100)
+    if (item->Percent < 100) {
       EXPECT_TRUE(item->RowStatus == "Waiting..." || item->RowStatus.rfind("Elapsed time: ", 0) == 0)
           << item->RowStatus;
+    }
   }
   const QString shots = QStringLiteral(TESS_PROGRAM_DIR "/screenshots");
   QDir().mkpath(shots);

@@ -548,7 +548,9 @@ TEST(ShippedCatalogue, OffersOnlyWorkableChoices) {
       EXPECT_EQ(e.find("DTS"), std::string::npos) << e;
 
     const bool mp4Family = f.Format == ".mp4" || f.Format == ".m4v" || f.Format == ".3gp" || f.Format == ".3g2";
-    if (mp4Family) EXPECT_FALSE(Has(entries(f.VideoEnclist), "DivX")) << f.VideoEnclist;
+    if (mp4Family) {
+      EXPECT_FALSE(Has(entries(f.VideoEnclist), "DivX")) << f.VideoEnclist;
+    }
     const bool h263 = f.VideoEncoder == "H263" || Has(entries(f.VideoEnclist), "H263");
     if (h263 || f.Format == ".3gp" || f.Format == ".3g2") {
       for (const std::string& e : entries(f.Resolution)) EXPECT_TRUE(Has(h263Sizes, e)) << e;

@@ -87,7 +87,9 @@ TEST(DvdFixture, IsoImagesCarryTheirLabels) {
 
 TEST(DvdFixture, ImageWithoutUdfHasNoReadableIfo) {
   Dvd dvd = Open(Path(tess::dvdfx::kPalNoUdfIso));
-  if (dvd) EXPECT_FALSE(Ifo(ifoOpen(dvd.get(), 0)));
+  if (dvd) {
+    EXPECT_FALSE(Ifo(ifoOpen(dvd.get(), 0)));
+  }
 }
 
 }  // namespace
