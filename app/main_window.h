@@ -24,7 +24,9 @@
 #include "app/core/conversion_control.h"
 #include "app/core/file_loader.h"
 #include "app/core/item_model.h"
+#include "app/core/profile_choice.h"
 #include "app/core/settings_panel.h"
+#include "app/widgets/sprite_engine.h"
 
 class QLabel;
 class QComboBox;
@@ -307,6 +309,45 @@ class TForm1 : public QWidget {
   // The preview player as a track change reopens it; unset until the player exists.
   PreviewPlayerSeam PreviewPlayer;
 
+  // ---- Profile bar and chooser (main_window_profile.cpp) ------------------
+  // One tab of the chooser: its rectangle on the drawing area and its icons.
+  struct TMYPages {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Selected = false;
+    bool Hot = false;
+    QString Caption;
+    std::unique_ptr<TSpriteEngine> Engine;
+  };
+  TVornImage* profile_bar = nullptr;     // 622 x 21 at (97, 404)
+  QWidget* PRO_MENU = nullptr;           // the chooser, 856 x 306 at (7, 94) when open
+  QWidget* Menu_Canvas = nullptr;        // its drawing area, 840 x 296 at (8, 8)
+  QTimer* Ani = nullptr;                 // the icons' animation tick
+  QImage profile_bak;                    // the bar's four frames of 622 x 21 side by side
+  std::vector<QImage> ROOTPRO;           // the category icons, 16 x 16, by category number
+  std::vector<TMYPages> Pages;           // "Recent", "Video", "Audio", "Apple"
+  int CurrentPage = kDefaultChooserPage;
+  QImage MenuBuffer;                     // the chooser's back buffer, every engine's surface
+  int MenuOpen = 0;                      // 1 once the mouse moved over the drawing area
+  QString CurrentProfileName;            // the bar's text
+  int CurrentCategory = 0;               // the bar's icon
+  // Builds the pages from the catalogue and the stored recent list, and
+  // takes the stored current profile; part of the window's creation.
+  void BuildProfilePages();
+  // The bar with frame k (0 normal, 1 hover, 3 start-up) of profile_bak.
+  void DrawProfileBar(int frame);
+  // Hides the chooser and stops its animation (a choice, leaving it, a run).
+  void CloseChooser();
+  void profile_barMouseEnter();
+  void profile_barMouseLeave();
+  void profile_barMouseDown(Qt::MouseButton button);
+  void profile_barMouseUp(Qt::MouseButton button);
+  void Menu_CanvasPaint();
+  void AniTimer();
+  void Menu_CanvasMouseMove(int x, int y);
+  void Menu_CanvasMouseDown(Qt::MouseButton button, int x, int y);
+  void Menu_CanvasMouseUp();
+  void PRO_MENUMouseMove();
+
   // Runs an action of a control; an error it raises is shown in a message
   // box and ends that action only.
   void RunAction(const std::function<void()>& action);
@@ -329,6 +370,8 @@ class TForm1 : public QWidget {
   void BuildSettingsPanel();
   void BuildAfterAction();
   void SetAfterActionEntry(int entry);
+  void BuildProfileBar();
+  void AddProfileSprite(TSpriteEngine& engine, int n, int32_t profile);
   struct ConversionParts;
   std::shared_ptr<ConversionParts> conversion_;
   void BuildItemList();

@@ -125,6 +125,7 @@ void TForm1::FormCreate() {
   BuildDvdLoad();
   BuildSettingsPanel();
   BuildAfterAction();
+  BuildProfileBar();
 
   // 2. Start-up values of the shared state.
   State.LastOutputFile.clear();
@@ -165,6 +166,9 @@ void TForm1::FormCreate() {
     created_ = false;
     return;
   }
+
+  // 14.-17. The chooser's pages, the current profile and the bar.
+  BuildProfilePages();
 
   // 18. The output folder row.
   EDIT1->setText(OutputFolder());

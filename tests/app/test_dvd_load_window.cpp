@@ -44,14 +44,18 @@ struct DvdWindow {
     settings.values["Setup/LoadDVDTip"] = tip;
     settings.values["Setup/LoadDVDMode"] = mode;
     settings.values["Setup/OutputDIR"] = "/home/user/Videos/Tessaline";  // the screenshot, wherever the build lies
-    form = std::make_unique<TForm1>(desktop.Services(), settings.Access());
-    EXPECT_TRUE(form->Created());
-    form->Catalogue.Profiles = tess::LoadCatalogue(std::string(TESS_PROGRAM_DIR) + "/format.dat");
-    for (size_t i = 0; i < form->Catalogue.Profiles.size(); ++i)
-      if (form->Catalogue.Profiles[i].Format == ".mp4") {
-        form->Catalogue.CurrentProfile = int(i);
+    // The shipped catalogue with the MP4 profile current, as the window starts with it.
+    const std::vector<tess::TFormat> shipped = tess::LoadCatalogue(std::string(TESS_PROGRAM_DIR) + "/format.dat");
+    for (size_t i = 0; i < shipped.size(); ++i)
+      if (shipped[i].Format == ".mp4") {
+        settings.values["ProFiles/Default"] = std::to_string(i);
         break;
       }
+    tess::TStartupServices services = desktop.Services();
+    services.LoadCatalogue = [shipped](const std::string&) { return shipped; };
+    form = std::make_unique<TForm1>(services, settings.Access());
+    EXPECT_TRUE(form->Created());
+    EXPECT_EQ(form->Catalogue.Current().Format, ".mp4");
     question = std::make_unique<tess::TForm_loaddvd>(&form->Settings);
     progress = std::make_unique<tess::TForm_loaddvdprogress>();
     tess::Form_loaddvd = question.get();
