@@ -54,6 +54,13 @@ struct ChooserWindow {
     }
     f().State.CurrentItem = 0;
   }
+  // The window shown with n items and the chooser opened by the bar.
+  TForm1& Open(int n) {
+    f().show();
+    AddItems(n);
+    f().profile_barMouseDown(Qt::LeftButton);
+    return f();
+  }
   // Runs the animation until every icon of the page shown has unfolded.
   void Unfold() {
     for (int i = 0; i < 80; ++i) f().AniTimer();
@@ -174,10 +181,7 @@ TEST(ProfileChooser, BarOpensOnlyWithItemsAndNotForTheRightButtonOrWhileBusy) {
 
 TEST(ProfileChooser, TabsSwitchOnStrictHitsAndHoverMarksTabsAndIcons) {
   ChooserWindow w;
-  TForm1& f = w.f();
-  f.show();
-  w.AddItems(1);
-  f.profile_barMouseDown(Qt::LeftButton);
+  TForm1& f = w.Open(1);
   w.Unfold();
 
   Send(f.Menu_Canvas, QEvent::MouseMove, {500, 15});
@@ -306,10 +310,7 @@ TEST(ProfileChooser, RecentListKeepsSixteenAndAFailedWriteStillCloses) {
 
 TEST(ProfileChooser, ClosesOnTheBorderOnlyAfterAMoveInsideAndBeforeARun) {
   ChooserWindow w;
-  TForm1& f = w.f();
-  f.show();
-  w.AddItems(1);
-  f.profile_barMouseDown(Qt::LeftButton);
+  TForm1& f = w.Open(1);
   Send(f.PRO_MENU, QEvent::MouseMove, {3, 100});  // jumped past the drawing area
   EXPECT_TRUE(f.PRO_MENU->isVisible());
   Send(f.Menu_Canvas, QEvent::MouseMove, {400, 200});
