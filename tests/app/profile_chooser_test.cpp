@@ -140,6 +140,13 @@ TEST(ProfileChooser, StartsFromTheStoredProfileAndRecentList) {
   EXPECT_EQ(fresh.f().Catalogue.CurrentProfile, 0);
   EXPECT_EQ(fresh.f().CurrentProfileName.toStdString(), p[0].Name);
   EXPECT_TRUE(fresh.Ids(0).empty());
+
+  // A profile whose icon names no picture still gets a card to click.
+  testing::FakeDesktop desktop;
+  testing::MemorySettings settings;
+  TForm1 plain(desktop.Services(), settings.Access());  // one profile without an icon
+  ASSERT_EQ(plain.Pages[1].Engine->Count(), 1);
+  EXPECT_EQ(plain.Pages[1].Engine->Sprite(0)->Image.size(), QSize(82, 107));
 }
 
 TEST(ProfileChooser, BarOpensOnlyWithItemsAndNotForTheRightButtonOrWhileBusy) {
