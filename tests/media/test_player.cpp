@@ -1,0 +1,283 @@
+// The preview player against the lavfi fixtures, in real time on short
+// stretches (StartPosition keeps most runs under a second), with a sound
+// sink that records what it is given.
+#include "media/player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "fixture_paths.h"
+
+namespace tess::media {
+namespace {
+
+using namespace std::chrono_literals;
+using test::MediaFixture;
+namespace fixture = test::fixture;
+
+struct Recorded {
+  std::mutex m;
+  std::vector<PlayState> states;
+  std::vector<int64_t> positions;
+  std::vector<std::string> errors;
+  std::vector<int16_t> samples;
+  int opens = 0, frames = 0, hooked = 0;
+  int hookWidth = 0, hookBits = 0;
+  bool sinkOpened = false;
+};
+
+class RecordingSink : public AudioSink {
+ public:
+  RecordingSink(std::shared_ptr<Recorded> r, bool device) : r_(std::move(r)), device_(device) {}
+  bool Open(int, int channels) override {
+    std::lock_guard lk(r_->m);
+    r_->sinkOpened = device_;
+    channels_ = channels;
+    return device_;
+  }
+  void Close() override {}
+  void Write(const int16_t* s, int frames) override {
+    std::lock_guard lk(r_->m);
+    r_->samples.insert(r_->samples.end(), s, s + size_t(frames) * channels_);
+  }
+  int64_t QueuedUs() const override { return 0; }  // heard at once: the wall clock paces
+  void SetPaused(bool) override {}
+  void Clear() override {}
+
+ private:
+  std::shared_ptr<Recorded> r_;
+  bool device_;
+  int channels_ = 2;
+};
+
+struct PlayerRig {
+  std::shared_ptr<Recorded> rec = std::make_shared<Recorded>();
+  std::unique_ptr<TFFPlayer> player;
+
+  explicit PlayerRig(bool device = true) {
+    auto r = rec;
+    player = std::make_unique<TFFPlayer>([r, device] { return std::make_unique<RecordingSink>(r, device); });
+    auto& p = *player;
+    // Without a dispatcher the events come on the thread that raised them.
+    p.OnState = [r](PlayState s) {
+      std::lock_guard lk(r->m);
+      r->states.push_back(s);
+    };
+    p.OnPosition = [r](int64_t us) {
+      std::lock_guard lk(r->m);
+      r->positions.push_back(us);
+    };
+    p.OnFileOpen = [r] {
+      std::lock_guard lk(r->m);
+      ++r->opens;
+    };
+    p.OnFrame = [r] {
+      std::lock_guard lk(r->m);
+      ++r->frames;
+    };
+    p.OnError = [r](const std::string& e) {
+      std::lock_guard lk(r->m);
+      r->errors.push_back(e);
+    };
+    p.VideoHook = [r](Bitmap& b, int64_t) {
+      std::lock_guard lk(r->m);
+      ++r->hooked;
+      r->hookWidth = b.Width();
+      r->hookBits = b.BitsPerPixel();
+    };
+  }
+  PlayState LastState() {
+    std::lock_guard lk(rec->m);
+    return rec->states.empty() ? PlayState::Stop : rec->states.back();
+  }
+  bool WaitForState(PlayState s, std::chrono::milliseconds limit = 8s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (LastState() == s) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+};
+
+TEST(Player, PlaysToTheEndWithRisingPositionsThenRestsForAResumeFromTheStart) {
+  PlayerRig rig;
+  auto& p = *rig.player;
+  p.StartPosition = 1200000;
+  ASSERT_TRUE(p.OpenAndPlay(MediaFixture(fixture::kH264Mp4))) << p.LastError();
+  EXPECT_EQ(p.StartPosition, 0) << "the start position is for one open only";
+  ASSERT_TRUE(rig.WaitForState(PlayState::End));
+  EXPECT_TRUE(p.IsPausedOrIdle());
+  {
+    std::lock_guard lk(rig.rec->m);
+    ASSERT_FALSE(rig.rec->positions.empty());
+    EXPECT_TRUE(std::is_sorted(rig.rec->positions.begin(), rig.rec->positions.end()));
+    EXPECT_GE(rig.rec->positions.front(), 1200000);
+    EXPECT_LT(rig.rec->positions.front(), 1250000);
+    EXPECT_NEAR(double(rig.rec->positions.back()), double(p.Duration()), 1000.0);
+    EXPECT_NEAR(double(p.Duration()), 2000000.0, 50000.0);
+    EXPECT_EQ(rig.rec->opens, 1);
+    EXPECT_GE(rig.rec->hooked, 15) << "about 20 pictures in 0.8 s at 25 fps";
+    EXPECT_EQ(rig.rec->hookWidth, 640);
+    EXPECT_EQ(rig.rec->hookBits, 24);
+    EXPECT_GT(rig.rec->frames, 0);
+    EXPECT_FALSE(rig.rec->samples.empty());
+    EXPECT_TRUE(rig.rec->errors.empty());
+    ASSERT_GE(rig.rec->states.size(), 2u);
+    EXPECT_EQ(rig.rec->states.front(), PlayState::Play);
+    rig.rec->positions.clear();
+  }
+  Bitmap shown = p.CurrentFrameBitmap();
+  EXPECT_EQ(shown.Width(), 640);
+  EXPECT_EQ(shown.Height(), 480);
+
+  p.ResumePlay();
+  EXPECT_EQ(p.State(), PlayState::Resume);
+  std::this_thread::sleep_for(150ms);
+  p.PausePlay();
+  EXPECT_LT(p.PlayPosition(), 500000) << "resuming at the end starts over";
+}
+
+TEST(Player, PlaysSilentWithoutASoundDevice) {
+  PlayerRig rig(/*device=*/false);
+  auto& p = *rig.player;
+  p.StartPosition = 1500000;
+  ASSERT_TRUE(p.OpenAndPlay(MediaFixture(fixture::kH264Mp4)));
+  ASSERT_TRUE(rig.WaitForState(PlayState::End));
+  std::lock_guard lk(rig.rec->m);
+  EXPECT_TRUE(rig.rec->samples.empty());
+  EXPECT_GT(rig.rec->hooked, 5);
+}
+
+TEST(Player, SeekWhilePausedShowsThePictureAtThePositionAndStaysPaused) {
+  PlayerRig rig;
+  auto& p = *rig.player;
+  p.BitmapBits = 32;
+  ASSERT_TRUE(p.OpenAndPlay(MediaFixture(fixture::kH264Mp4), /*paused=*/true));
+  EXPECT_EQ(p.State(), PlayState::Pause);
+  // Targets between key frames (GOP 12) and on a picture's own time.
+  for (int64_t target : {1000000, 520000, 1880000, 0}) {
+    ASSERT_TRUE(p.SeekPlay(4, /*wait=*/true, target));
+    EXPECT_GE(p.PlayPosition(), target) << target;
+    EXPECT_LT(p.PlayPosition(), target + 40000) << target;
+  }
+  Bitmap shown = p.CurrentFrameBitmap();
+  EXPECT_EQ(shown.BitsPerPixel(), 32);
+  EXPECT_FALSE(shown.Empty());
+  const int64_t at = p.PlayPosition();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(p.PlayPosition(), at);
+  EXPECT_EQ(p.State(), PlayState::Pause);
+}
+
+TEST(Player, PauseHoldsThePositionAndResumeGoesOn) {
+  PlayerRig rig;
+  auto& p = *rig.player;
+  ASSERT_TRUE(p.OpenAndPlay(MediaFixture(fixture::kH264Mp4)));
+  std::this_thread::sleep_for(250ms);
+  p.PausePlay();
+  EXPECT_TRUE(p.IsPausedOrIdle());
+  std::this_thread::sleep_for(60ms);  // a picture already due may still show
+  const int64_t held = p.PlayPosition();
+  EXPECT_GT(held, 100000);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(p.PlayPosition(), held);
+  p.ResumePlay();
+  EXPECT_FALSE(p.IsPausedOrIdle());
+  std::this_thread::sleep_for(250ms);
+  EXPECT_GT(p.PlayPosition(), held + 100000);
+  EXPECT_LT(p.PlayPosition(), held + 500000) << "the pause time is not made up for";
+}
+
+TEST(Player, StopsFromEveryStateAndReopens) {
+  enum class From { Playing, Paused, Ended, Idle };
+  for (From from : {From::Playing, From::Paused, From::Ended, From::Idle}) {
+    SCOPED_TRACE(int(from));
+    PlayerRig rig;
+    auto& p = *rig.player;
+    if (from != From::Idle) {
+      p.StartPosition = from == From::Ended ? 1800000 : 0;
+      ASSERT_TRUE(p.OpenAndPlay(MediaFixture(fixture::kH264Mp4), from == From::Paused));
+    }
+    if (from == From::Ended) {
+      ASSERT_TRUE(rig.WaitForState(PlayState::End));
+    }
+    if (from == From::Playing) {
+      std::this_thread::sleep_for(100ms);
+    }
+    p.StopPlay(false);
+    EXPECT_EQ(p.State(), PlayState::Stop);
+    EXPECT_TRUE(p.IsPausedOrIdle());
+    EXPECT_TRUE(p.CurrentFrameBitmap().Empty());
+    EXPECT_FALSE(p.SeekPlay(0, true, 0));
+    if (from != From::Idle) {
+      EXPECT_EQ(rig.LastState(), PlayState::Stop);
+    }
+    ASSERT_TRUE(p.OpenAndPlay(MediaFixture(fixture::kH264Mp4), true));
+    EXPECT_EQ(p.State(), PlayState::Pause);
+  }
+}
+
+TEST(Player, AnUnreadableInputGivesAnErrorAndStaysStopped) {
+  const std::string junk = ::testing::TempDir() + "player_junk.mp4";
+  {
+    std::ofstream(junk, std::ios::binary) << std::string(4096, '\x5a');
+  }
+  for (const std::string& name : {junk, std::string("/nonexistent/clip.mp4")}) {
+    PlayerRig rig;
+    auto& p = *rig.player;
+    EXPECT_FALSE(p.OpenAndPlay(name)) << name;
+    EXPECT_EQ(p.State(), PlayState::Stop);
+    EXPECT_FALSE(p.LastError().empty());
+    std::lock_guard lk(rig.rec->m);
+    ASSERT_EQ(rig.rec->errors.size(), 1u) << name;
+    EXPECT_EQ(rig.rec->errors[0], p.LastError());
+    EXPECT_TRUE(rig.rec->states.empty());
+  }
+}
+
+TEST(Player, VolumeAndMuteScaleTheSoundSamples) {
+  struct Case {
+    int volume;
+    bool mute;
+  };
+  int peakFull = 0;
+  for (Case c : {Case{128, false}, Case{64, false}, Case{80, true}}) {
+    PlayerRig rig;
+    auto& p = *rig.player;
+    p.AudioVolume = c.volume;
+    p.Mute = c.mute;
+    p.StartPosition = 1600000;
+    ASSERT_TRUE(p.OpenAndPlay(MediaFixture(fixture::kWav)));
+    ASSERT_TRUE(rig.WaitForState(PlayState::End));
+    std::lock_guard lk(rig.rec->m);
+    ASSERT_GT(rig.rec->samples.size(), 10000u);
+    int peak = 0;
+    for (int16_t s : rig.rec->samples) peak = std::max(peak, std::abs(int(s)));
+    EXPECT_TRUE(std::is_sorted(rig.rec->positions.begin(), rig.rec->positions.end()));
+    if (c.volume == 128) {
+      peakFull = peak;
+      EXPECT_GT(peak, 2000);
+    } else if (c.mute) {
+      EXPECT_EQ(peak, 0);
+    } else {
+      EXPECT_NEAR(peak, peakFull / 2, peakFull / 50 + 2);
+    }
+  }
+
+  std::vector<int16_t> s{32767, -32768, 1000, -3};
+  ApplyVolume(s.data(), s.size(), 200, false);  // above the range: full
+  EXPECT_EQ(s, (std::vector<int16_t>{32767, -32768, 1000, -3}));
+  ApplyVolume(s.data(), s.size(), 32, false);
+  EXPECT_EQ(s, (std::vector<int16_t>{8191, -8192, 250, 0}));
+}
+
+}  // namespace
+}  // namespace tess::media
