@@ -19,6 +19,7 @@ extern "C" {
 #include "app/core/conversion_sound.h"
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "app/option_window.h"
 #include "app/widgets/skin.h"
 #include "app/widgets/vorn_button.h"
 #include "edit/effects/effect_pipeline.h"
@@ -105,8 +106,10 @@ struct TForm1::ConversionParts : ConversionView, ConversionOptionsSource {
     return c;
   }
 
-  // ConversionOptionsSource: [Setup] until the options window holds them.
+  // ConversionOptionsSource: the options window's controls are the live
+  // settings; without that window, the stored ones.
   ConversionOptions Read() const override {
+    if (Form_option) return Form_option->ConversionValues();
     ConversionOptions o;
     o.ThreadMode = f.Settings.ReadInt("Setup", "ThreadMode", 3);
     o.BatchCount = f.Settings.ReadString("Setup", "BatchCount", "5");

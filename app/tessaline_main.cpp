@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   tess::Form_EDIT = edit.get();
   auto about = std::make_unique<tess::TForm_about>();
   tess::Form_about = about.get();
-  auto option = std::make_unique<tess::TForm_option>();
+  auto option = std::make_unique<tess::TForm_option>(form1->Settings, form1->ProgramDir());
   tess::Form_option = option.get();
   auto updata = std::make_unique<tess::Tform_updata>();
   tess::form_updata = updata.get();

@@ -57,8 +57,8 @@ class ConversionView {
   virtual OptionContext ReadOptionContext() = 0;
 };
 
-// The options window's values the run reads ([Setup] ThreadMode, BatchCount,
-// Sound, SoundFile until that window exists).
+// The options window's values the run reads when it starts (ThreadMode -1:
+// no priority entry chosen, run at normal priority).
 struct ConversionOptions {
   int ThreadMode = 3;            // 0 idle .. 5 highest
   std::string BatchCount = "5";  // tasks at once, "1" to "10"

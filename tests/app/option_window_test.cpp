@@ -1,0 +1,297 @@
+// The options window, offscreen: each control's value at creation from the
+// stored key, what it writes the moment it changes, what the conversion and
+// the update schedule then read, "Default" and "Cancel", and its picture.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/core/settings_file.h"
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "app/main_window_update_schedule.h"
+#include "app/option_window.h"
+#include "app/widgets/vorn_button.h"
+#include "tests/app/qt_app.h"
+
+namespace tess {
+namespace {
+
+using Values = std::map<std::string, std::string>;
+using Writes = std::vector<std::string>;
+
+const std::string kProgram = "/opt/tess/";
+
+struct Created {
+  int priority;
+  std::string batch;
+  bool sound;
+  std::string soundFile;
+  bool update;
+  int interval;
+};
+
+TEST(OptionWindow, CreationTakesEachStoredKeyAsItsControlDoes) {
+  struct Row {
+    const char* name;
+    Values stored;
+    Created shown;
+    Writes written;  // at creation, in order
+  };
+  const Row rows[] = {
+      {"absent: the defaults; the check boxes and the sound file are written back",
+       {},
+       {3, "5", true, kProgram + "Complete.wav", true, 1},
+       {"Setup/SoundFile=" + kProgram + "Complete.wav", "Setup/Sound=1", "Setup/Updata=1"}},
+      {"present",
+       {{"Setup/ThreadMode", "0"}, {"Setup/BatchCount", "8"}, {"Setup/Sound", "0"},
+        {"Setup/SoundFile", "/sounds/done.wav"}, {"Setup/Updata", "0"}, {"Setup/Autoupdata", "2"}},
+       {0, "8", false, "/sounds/done.wav", false, 2},
+       {"Setup/SoundFile=/sounds/done.wav", "Setup/BatchCount=8", "Setup/ThreadMode=0", "Setup/Sound=0",
+        "Setup/Updata=0"}},
+      {"values the controls start with are not written again",
+       {{"Setup/ThreadMode", "3"}, {"Setup/BatchCount", "5"}, {"Setup/SoundFile", ""}},
+       {3, "5", true, "", true, 1},
+       {"Setup/Sound=1", "Setup/Updata=1"}},
+      {"above the range: the last entry, written back; no number: shown as it is",
+       {{"Setup/ThreadMode", "9"}, {"Setup/BatchCount", "many"}, {"Setup/Sound", "yes"},
+        {"Setup/Updata", ""}, {"Setup/Autoupdata", "7"}},
+       {5, "many", true, kProgram + "Complete.wav", true, -1},
+       {"Setup/SoundFile=" + kProgram + "Complete.wav", "Setup/BatchCount=many", "Setup/ThreadMode=5",
+        "Setup/Sound=1", "Setup/Updata=1"}},
+      {"below the range: no entry chosen, nothing written for it",
+       {{"Setup/ThreadMode", "-2"}, {"Setup/Autoupdata", "-1"}},
+       {-1, "5", true, kProgram + "Complete.wav", true, -1},
+       {"Setup/SoundFile=" + kProgram + "Complete.wav", "Setup/Sound=1", "Setup/Updata=1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::MemorySettings settings;
+    settings.values = row.stored;
+    TForm_option w(settings.Access(), QString::fromStdString(kProgram));
+    EXPECT_EQ(w.PriorityEntry(), row.shown.priority);
+    EXPECT_EQ(w.Edit1->text().toStdString(), row.shown.batch);
+    EXPECT_EQ(w.Sound_complete->isChecked(), row.shown.sound);
+    EXPECT_EQ(w.Edit3->text().toStdString(), row.shown.soundFile);
+    EXPECT_EQ(w.update_check->isChecked(), row.shown.update);
+    EXPECT_EQ(w.ComboBox3->currentIndex(), row.shown.interval);
+    EXPECT_EQ(settings.writes, row.written);
+    // The enable rules hold from the start; the sound file keeps its text.
+    EXPECT_EQ(w.Edit3->isEnabled(), row.shown.sound);
+    EXPECT_EQ(w.openfolderbutton->isEnabled(), row.shown.sound);
+    EXPECT_EQ(w.ComboBox3->isEnabled(), row.shown.update);
+    EXPECT_EQ(w.ComboBox1->currentIndex(), 2);
+
+    // What the conversion and the start-up schedule read: the controls.
+    const ConversionOptions o = w.ConversionValues();
+    EXPECT_EQ(o.ThreadMode, row.shown.priority);
+    EXPECT_EQ(o.BatchCount, row.shown.batch);
+    EXPECT_EQ(o.Sound, row.shown.sound);
+    EXPECT_EQ(o.SoundFile, row.shown.soundFile);
+    EXPECT_EQ(w.UpdateCheckEnabled(), row.shown.update);
+    // No interval chosen counts as "Every Month".
+    const int days[] = {1, 7, 30};
+    EXPECT_EQ(UpdateIntervalDays(w.UpdateIntervalEntry()), row.shown.interval < 0 ? 30 : days[row.shown.interval]);
+  }
+}
+
+TEST(OptionWindow, EachChangeIsWrittenTheMomentItHappens) {
+  testing::MemorySettings settings;
+  TForm_option w(settings.Access(), QString::fromStdString(kProgram));
+  QString chosen = "/music/bell.wav";
+  QString startFolder;
+  w.ChooseSoundFile = [&](QWidget*, const QString& start) {
+    startFolder = start;
+    return chosen;
+  };
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    Writes written;
+    std::function<void()> check = [] {};
+  };
+  const Step steps[] = {
+      {"a priority entry", [&] { w.grpPriorityButtons->button(1)->click(); }, {"Setup/ThreadMode=1"}},
+      {"the chosen entry again", [&] { w.grpPriorityButtons->button(1)->click(); }, {}},
+      {"the up arrow", [&] { w.UpDown1Up->click(); }, {"Setup/BatchCount=6"}},
+      {"the down arrow twice", [&] { w.UpDown1Down->click(); w.UpDown1Down->click(); },
+       {"Setup/BatchCount=5", "Setup/BatchCount=4"}},
+      {"the sound off keeps its file", [&] { w.Sound_complete->click(); }, {"Setup/Sound=0"},
+       [&] {
+         EXPECT_FALSE(w.Edit3->isEnabled());
+         EXPECT_FALSE(w.openfolderbutton->isEnabled());
+         EXPECT_EQ(w.Edit3->text().toStdString(), kProgram + "Complete.wav");
+       }},
+      {"the sound on", [&] { w.Sound_complete->click(); }, {"Setup/Sound=1"}},
+      {"a sound file chosen",
+       [&] { QTest::mouseClick(w.openfolderbutton, Qt::LeftButton, {}, QPoint(10, 10)); },
+       {"Setup/SoundFile=/music/bell.wav"}},
+      {"the file dialog cancelled",
+       [&] {
+         chosen.clear();
+         QTest::mouseClick(w.openfolderbutton, Qt::LeftButton, {}, QPoint(10, 10));
+       },
+       {}},
+      {"the automatic check off", [&] { w.update_check->click(); }, {"Setup/Updata=0"},
+       [&] { EXPECT_FALSE(w.ComboBox3->isEnabled()); }},
+      {"the automatic check on", [&] { w.update_check->click(); }, {"Setup/Updata=1"}},
+      {"the user picks an interval",
+       [&] {
+         w.ComboBox3->setFocus();
+         QTest::keyClick(w.ComboBox3, Qt::Key_Down);
+       },
+       {"Setup/Autoupdata=2"}},
+      {"the program sets the interval", [&] { w.ComboBox3->setCurrentIndex(0); }, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    settings.writes.clear();
+    step.act();
+    EXPECT_EQ(settings.writes, step.written);
+    step.check();
+  }
+  EXPECT_EQ(startFolder, "/music");
+  EXPECT_EQ(w.ConversionValues().SoundFile, "/music/bell.wav");
+  EXPECT_EQ(w.ConversionValues().ThreadMode, 1);
+  EXPECT_EQ(w.ConversionValues().BatchCount, "4");
+}
+
+TEST(OptionWindow, TheArrowsKeepTheBatchCountWithinOneToTen) {
+  struct Row {
+    const char* start;
+    bool up;
+    const char* after;
+  };
+  const Row rows[] = {{"10", true, "10"}, {"1", false, "1"}, {"9", true, "10"},
+                      {"not a number", true, "6"}, {"not a number", false, "4"},
+                      {"40", false, "10"}, {"-3", true, "1"}};
+  testing::MemorySettings settings;
+  TForm_option w(settings.Access(), QString::fromStdString(kProgram));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.start) + (row.up ? " up" : " down"));
+    w.Edit1->setText(QString::fromLatin1(row.start));
+    settings.writes.clear();
+    (row.up ? w.UpDown1Up : w.UpDown1Down)->click();
+    EXPECT_EQ(w.Edit1->text().toStdString(), row.after);
+    EXPECT_EQ(settings.values["Setup/BatchCount"], row.after);
+  }
+}
+
+class OptionWindowWithMain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.values = {{"Setup/ThreadMode", "1"}, {"Setup/BatchCount", "7"}, {"Setup/Sound", "0"},
+                       {"Setup/SoundFile", "/sounds/done.wav"}, {"Setup/Updata", "0"},
+                       {"Setup/Autoupdata", "0"}};
+    form = std::make_unique<TForm1>(desktop.Services(), settings.Access());
+    ASSERT_TRUE(form->Created());
+    options = std::make_unique<TForm_option>();  // takes the main window's settings
+    Form_option = options.get();
+    options->ChooseSoundFile = [](QWidget*, const QString&) { return QStringLiteral("/music/bell.wav"); };
+  }
+  void TearDown() override { Form_option = nullptr; }
+  QStringList CheckedItems() const {
+    QStringList checked;
+    for (QAction* a : form->PopupMenu_done->actions())
+      if (a->isChecked()) checked << a->text();
+    return checked;
+  }
+
+  testing::FakeDesktop desktop;
+  testing::MemorySettings settings;
+  std::unique_ptr<TForm1> form;
+  std::unique_ptr<TForm_option> options;
+};
+
+TEST_F(OptionWindowWithMain, DefaultResetsEveryControlAndCancelRestoresTheShowing) {
+  TForm_option& w = *options;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  form->ShutDown1->trigger();
+  w.FormActivate();  // as when the window is shown with this action chosen
+  QTest::mouseClick(w.openfolderbutton, Qt::LeftButton, {}, QPoint(10, 10));  // disabled: sound off
+  EXPECT_EQ(w.Edit3->text(), "/sounds/done.wav");
+
+  settings.writes.clear();
+  w.RESETALL_BUTTON->click();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.ComboBox1->currentIndex(), 0);
+  EXPECT_EQ(CheckedItems(), QStringList{"No Action"});
+  EXPECT_EQ(w.PriorityEntry(), 3);
+  EXPECT_EQ(w.Edit1->text(), "5");
+  EXPECT_EQ(w.Edit3->text().toStdString(), form->ProgramDir().toStdString() + "Complete.wav");
+  EXPECT_TRUE(w.Sound_complete->isChecked() && w.Edit3->isEnabled());
+  EXPECT_TRUE(w.update_check->isChecked() && w.ComboBox3->isEnabled());
+  EXPECT_EQ(w.ComboBox3->currentIndex(), 1);
+  const Writes afterDefault = {"Setup/SoundFile=" + form->ProgramDir().toStdString() + "Complete.wav",
+                               "Setup/BatchCount=5", "Setup/ThreadMode=3", "Setup/Sound=1", "Setup/Updata=1"};
+  EXPECT_EQ(settings.writes, afterDefault);
+
+  // A sound file chosen in this showing is undone by Cancel too.
+  QTest::mouseClick(w.openfolderbutton, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(w.Edit3->text(), "/music/bell.wav");
+
+  settings.writes.clear();
+  w.CANCEL_BUTTON->click();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.ComboBox1->currentIndex(), 5);
+  EXPECT_EQ(CheckedItems(), QStringList{"Shut Down"});
+  EXPECT_EQ(w.PriorityEntry(), 1);
+  EXPECT_EQ(w.Edit3->text(), "/sounds/done.wav");
+  EXPECT_FALSE(w.Sound_complete->isChecked() || w.Edit3->isEnabled());
+  EXPECT_FALSE(w.update_check->isChecked() || w.ComboBox3->isEnabled());
+  EXPECT_EQ(w.ComboBox3->currentIndex(), 0);
+  EXPECT_EQ(w.Edit1->text(), "5");  // the parallel count is not restored
+  const Writes afterCancel = {"Setup/ThreadMode=1", "Setup/SoundFile=/sounds/done.wav", "Setup/Sound=0",
+                              "Setup/Updata=0"};
+  EXPECT_EQ(settings.writes, afterCancel);
+  // Setting the interval from the program never wrote it.
+  EXPECT_EQ(settings.values["Setup/Autoupdata"], "0");
+  EXPECT_EQ(settings.values["Setup/BatchCount"], "5");
+
+  // The next showing remembers again; OK keeps what was changed.
+  w.show();
+  w.grpPriorityButtons->button(5)->click();
+  w.OK_BUTTON->click();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.PriorityEntry(), 5);
+  EXPECT_EQ(settings.values["Setup/ThreadMode"], "5");
+}
+
+TEST_F(OptionWindowWithMain, AWriteTheSystemRefusesIsReportedAndTheControlKeepsItsValue) {
+  TSettingsAccess refusing = settings.Access();
+  refusing.WriteString = [](const std::string&, const std::string&, const std::string&) {
+    throw SettingsWriteError("/opt/tess/Se001.ini");
+  };
+  TForm_option w(refusing, form->ProgramDir());
+  desktop.messages.clear();
+  w.grpPriorityButtons->button(4)->click();
+  EXPECT_EQ(w.PriorityEntry(), 4);
+  ASSERT_EQ(desktop.messages.size(), 1u);
+  EXPECT_TRUE(desktop.messages[0].contains("/opt/tess/Se001.ini"));
+}
+
+TEST_F(OptionWindowWithMain, LooksAsAUserSeesIt) {
+  TForm_option& w = *options;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const QString shots = QStringLiteral(TESS_PROGRAM_DIR) + "/screenshots";
+  QDir().mkpath(shots);
+  const QImage shot = w.grab().toImage();
+  EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(434, 353));
+  EXPECT_TRUE(shot.save(shots + "/options.png"));
+}
+
+}  // namespace
+}  // namespace tess
