@@ -27,6 +27,7 @@
 #include "app/core/profile_choice.h"
 #include "app/core/settings_panel.h"
 #include "app/widgets/sprite_engine.h"
+#include "media/player.h"
 
 class QLabel;
 class QComboBox;
@@ -43,6 +44,8 @@ namespace tess {
 class TVornButton;
 class TVornImage;
 class WindowDragger;
+class TSkinTrackBar;
+class TSkinGauge;
 
 // The checks and loads of the main window's creation, each replaceable so
 // that tests can make any one of them fail.
@@ -348,6 +351,33 @@ class TForm1 : public QWidget {
   void Menu_CanvasMouseUp();
   void PRO_MENUMouseMove();
 
+  // ---- Preview player (main_window_player.cpp) ----------------------------
+  QWidget* Display = nullptr;            // the picture, 290 x 166 at (13, 102)
+  TVornButton *Play_Button = nullptr, *Pause_Button = nullptr, *Stop_Button = nullptr;
+  TVornButton* snap_button = nullptr;
+  TVornButton *SOUND_button = nullptr, *Mute_button = nullptr;  // shown while sound is on / muted
+  TSkinTrackBar* bsSkinTrackBar1 = nullptr;  // position, 0..279
+  TSkinTrackBar* bsSkinTrackBar2 = nullptr;  // volume, 0..128
+  TSkinGauge *Gauge1 = nullptr, *Gauge2 = nullptr;
+  QLabel* Label8 = nullptr;              // the position, "00:00:00"
+  QLabel* Label7 = nullptr;              // the current item's total time
+  QTimer* seek_timer = nullptr;          // 5000 ms: the end of the hold-off after a drag
+  bool WasPlaying = false;               // paused by a drag or a snapshot, to be resumed
+  bool SeekHoldOff = false;              // position events leave the bar alone
+  media::TFFPlayer* FFPlayer() const { return player_.get(); }
+  void Play_ButtonClick();
+  void Pause_ButtonClick();
+  void Stop_ButtonClick();
+  void FFPlayerState(media::PlayState state);
+  void FFPlayerFileOpen();
+  void FFPlayerPosition(int64_t position);
+  void bsSkinTrackBar1Change();
+  void bsSkinTrackBar1MouseUp(Qt::MouseButton button);
+  void seek_timerTimer();
+  void Mute_buttonClick();
+  void SOUND_buttonClick();
+  void bsSkinTrackBar2Change();
+
   // Runs an action of a control; an error it raises is shown in a message
   // box and ends that action only.
   void RunAction(const std::function<void()>& action);
@@ -371,6 +401,8 @@ class TForm1 : public QWidget {
   void BuildAfterAction();
   void SetAfterActionEntry(int entry);
   void BuildProfileBar();
+  void BuildPlayer();
+  std::unique_ptr<media::TFFPlayer> player_;
   void AddProfileSprite(TSpriteEngine& engine, int n, int32_t profile);
   struct ConversionParts;
   std::shared_ptr<ConversionParts> conversion_;

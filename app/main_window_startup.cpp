@@ -126,6 +126,7 @@ void TForm1::FormCreate() {
   BuildSettingsPanel();
   BuildAfterAction();
   BuildProfileBar();
+  BuildPlayer();
 
   // 2. Start-up values of the shared state.
   State.LastOutputFile.clear();
