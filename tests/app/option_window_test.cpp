@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -21,6 +22,8 @@
 #include "app/option_window.h"
 #include "app/widgets/vorn_button.h"
 #include "tests/app/qt_app.h"
+#include "tests/app_core/test_conversion_items.h"
+#include "tests/media/test_transcoder_util.h"
 
 namespace tess {
 namespace {
@@ -280,6 +283,71 @@ TEST_F(OptionWindowWithMain, AWriteTheSystemRefusesIsReportedAndTheControlKeepsI
   EXPECT_EQ(w.PriorityEntry(), 4);
   ASSERT_EQ(desktop.messages.size(), 1u);
   EXPECT_TRUE(desktop.messages[0].contains("/opt/tess/Se001.ini"));
+}
+
+// The nice values of this process's threads, as the system holds them.
+std::vector<int> ThreadNiceValues() {
+  std::vector<int> values;
+  for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    // A thread may end between the listing and the read: it reads empty.
+    QFile file("/proc/self/task/" + tid + "/stat");
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray stat = file.readAll();
+    const qsizetype end = stat.lastIndexOf(')');
+    if (end < 0) continue;
+    // After the name: state (field 3) .. nice (field 19).
+    const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
+    bool ok = false;
+    const int nice = fields.size() > 16 ? fields[16].toInt(&ok) : 0;
+    if (ok) values.push_back(nice);
+  }
+  return values;
+}
+
+TEST_F(OptionWindowWithMain, AConversionRunsAtThePriorityTheWindowShows) {
+  test::ScratchDir in, out;
+  const std::string clip = test::MakeClip(in / "walk.mp4",
+                                          "-f lavfi -i testsrc2=size=320x240:rate=25:duration=3 -c:v libx264 "
+                                          "-preset ultrafast -pix_fmt yuv420p");
+  settings.values["Setup/OutputDIR"] = out / "";
+  form->EDIT1->setText(QString::fromStdString(out / ""));
+  form->show();
+  for (int i = 1; i <= 2; ++i) {
+    auto item = test::FileItemOf(clip, i, 3000000);
+    item->Format = ".mp4";
+    item->Width = 320;
+    item->Height = 240;
+    item->VideoBitrate = 400000;
+    item->FrameRate = 25;
+    item->VideoEncoder = "H264";
+    item->AudioEncoder = "AAC";
+    item->SampleRate = 44100;
+    item->AudioBitrate = 64000;
+    item->Channels = 2;
+    form->State.ItemList.push_back(std::move(item));
+  }
+  form->State.CurrentItem = 0;
+  // The user's choices in the window, not the stored ones, are what runs.
+  options->grpPriorityButtons->button(0)->click();  // "Idle"
+  ASSERT_EQ(settings.values["Setup/ThreadMode"], "0");
+  // The run reads the controls, never the file.
+  settings.values["Setup/ThreadMode"] = "3";
+
+  QTest::mouseClick(form->RUN_Button, Qt::LeftButton, {}, QPoint(52, 52));
+  ASSERT_TRUE(form->Conversion()->Running()) << (desktop.messages.empty() ? "" : desktop.messages[0].toStdString());
+  bool idleSeen = false;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (int nice : ThreadNiceValues()) idleSeen = idleSeen || nice == 19;
+        return !form->Conversion()->Running();
+      },
+      120000));
+  EXPECT_TRUE(desktop.messages.empty()) << desktop.messages[0].toStdString();
+  EXPECT_TRUE(idleSeen) << "no worker thread ran at the idle priority";
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(form->State.ItemList[i - 1]->Percent, 100);
+    EXPECT_TRUE(test::ProbeOutput(out / ("walk_mp4_Output_" + std::to_string(i) + ".mp4")).ok);
+  }
 }
 
 TEST_F(OptionWindowWithMain, LooksAsAUserSeesIt) {
