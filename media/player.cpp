@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <vector>
 
 extern "C" {
@@ -30,6 +31,10 @@ int64_t NowUs() {
 // Sound queued ahead of what is heard: enough to ride over a slow picture,
 // short enough that volume and mute changes are heard soon.
 constexpr int64_t kSoundAheadUs = 250000;
+// Decoded sound held back for the device. Files store sound in runs up to a
+// second or more ahead of the pictures beside it; reading stops only when
+// this much is held, so that the pictures never wait for the sound's reading.
+constexpr int64_t kSoundHeldUs = 3000000;
 // A picture due later than this is waited for in slices, so that commands
 // are answered at once.
 constexpr auto kWaitSlice = 20ms;
@@ -273,7 +278,14 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
     sound = sink && sink->Open(outRate, outChannels);
     av_channel_layout_default(&outLayout, outChannels);
   }
-  std::vector<int16_t> samples;
+  struct SoundChunk {
+    int64_t endPts;
+    int64_t lengthUs;
+    int frames;
+    std::vector<int16_t> samples;
+  };
+  std::deque<SoundChunk> held;
+  int64_t heldUs = 0;
 
   SwsContext* sws = nullptr;
   AVFrame* pending = av_frame_alloc();
@@ -333,6 +345,8 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
           });
         }
         if (sound) sink->Clear();
+        held.clear();
+        heldUs = 0;
         audioEnd = AV_NOPTS_VALUE;
         av_frame_unref(pending);
         havePending = false;
@@ -347,7 +361,8 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
         continue;
       }
       if (s->paused && !showOne) {
-        const int64_t at = clock();
+        // Resumed, the clock goes on from the picture on show.
+        const int64_t at = vstream >= 0 ? position_.load() : clock();
         if (sound) sink->SetPaused(true);
         pausedHere = true;
         s->cv.wait(lk, [&] { return s->stop || s->seekTarget || !s->paused; });
@@ -357,6 +372,17 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
         baseTime = NowUs();
         continue;
       }
+    }
+
+    // Keep the device only a little ahead of what is heard; the volume and
+    // mute of the moment go with each piece handed over.
+    while (sound && !held.empty() && sink->QueuedUs() < kSoundAheadUs) {
+      SoundChunk& c = held.front();
+      ApplyVolume(c.samples.data(), c.samples.size(), AudioVolume.load(), Mute.load());
+      sink->Write(c.samples.data(), c.frames);
+      audioEnd = c.endPts;
+      heldUs -= c.lengthUs;
+      held.pop_front();
     }
 
     if (vstream < 0 && !showOne) {
@@ -409,6 +435,11 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
       continue;
     }
 
+    if (!eof && heldUs > kSoundHeldUs) {
+      std::unique_lock lk(s->m);
+      s->cv.wait_for(lk, kWaitSlice, interrupted);
+      continue;
+    }
     if (!eof) {
       InputItem item;
       const int r = in.read(item);
@@ -444,18 +475,14 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
           }
         }
         const int room = swr_get_out_samples(swr, f->nb_samples);
-        samples.resize(size_t(std::max(room, 0)) * outChannels);
-        uint8_t* out = reinterpret_cast<uint8_t*>(samples.data());
+        SoundChunk chunk{frameEnd, frameEnd - item.ptsUs, 0, std::vector<int16_t>(size_t(std::max(room, 0)) * outChannels)};
+        uint8_t* out = reinterpret_cast<uint8_t*>(chunk.samples.data());
         const int got = swr_convert(swr, &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         if (got <= 0) continue;
-        ApplyVolume(samples.data(), size_t(got) * outChannels, AudioVolume.load(), Mute.load());
-        // Keep the device only a little ahead of what is heard.
-        while (sink->QueuedUs() > kSoundAheadUs) {
-          std::unique_lock lk(s->m);
-          if (s->cv.wait_for(lk, 5ms, interrupted)) break;
-        }
-        sink->Write(samples.data(), got);
-        audioEnd = frameEnd;
+        chunk.frames = got;
+        chunk.samples.resize(size_t(got) * outChannels);
+        heldUs += chunk.lengthUs;
+        held.push_back(std::move(chunk));
       }
       continue;
     }

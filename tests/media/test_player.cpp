@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,6 +23,15 @@ namespace {
 using namespace std::chrono_literals;
 using test::MediaFixture;
 namespace fixture = test::fixture;
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 8s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
 
 struct Recorded {
   std::mutex m;
@@ -156,6 +167,43 @@ TEST(Player, PlaysSilentWithoutASoundDevice) {
   EXPECT_GT(rig.rec->hooked, 5);
 }
 
+// A device that plays at half speed: the pictures follow what is heard,
+// not the wall clock.
+class HalfSpeedSink : public AudioSink {
+ public:
+  bool Open(int rate, int channels) override {
+    rate_ = rate;
+    channels_ = channels;
+    start_ = std::chrono::steady_clock::now();
+    return true;
+  }
+  void Close() override {}
+  void Write(const int16_t*, int frames) override { writtenUs_ += int64_t(frames) * 1000000 / rate_; }
+  int64_t QueuedUs() const override {
+    const int64_t wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
+    return std::max<int64_t>(0, writtenUs_ - wall / 2);
+  }
+  void SetPaused(bool) override {}
+  void Clear() override {}
+
+ private:
+  int rate_ = 48000, channels_ = 2;
+  std::atomic<int64_t> writtenUs_{0};
+  std::chrono::steady_clock::time_point start_;
+};
+
+TEST(Player, PicturesFollowTheSoundClock) {
+  TFFPlayer p([] { return std::make_unique<HalfSpeedSink>(); });
+  const auto opened = std::chrono::steady_clock::now();
+  ASSERT_TRUE(p.OpenAndPlay(MediaFixture(fixture::kH264Mp4)));
+  ASSERT_TRUE(WaitUntil([&] { return p.PlayPosition() >= 200000; }));
+  const int64_t wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - opened).count();
+  const int64_t at = p.PlayPosition();
+  p.StopPlay();
+  EXPECT_GT(wall, 350000) << "200 ms of sound take 400 ms to hear";
+  EXPECT_LT(at, wall / 2 + 100000);
+}
+
 TEST(Player, SeekWhilePausedShowsThePictureAtThePositionAndStaysPaused) {
   PlayerRig rig;
   auto& p = *rig.player;
@@ -181,19 +229,19 @@ TEST(Player, PauseHoldsThePositionAndResumeGoesOn) {
   PlayerRig rig;
   auto& p = *rig.player;
   ASSERT_TRUE(p.OpenAndPlay(MediaFixture(fixture::kH264Mp4)));
-  std::this_thread::sleep_for(250ms);
+  ASSERT_TRUE(WaitUntil([&] { return p.PlayPosition() > 200000; }));
   p.PausePlay();
   EXPECT_TRUE(p.IsPausedOrIdle());
   std::this_thread::sleep_for(60ms);  // a picture already due may still show
   const int64_t held = p.PlayPosition();
-  EXPECT_GT(held, 100000);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(p.PlayPosition(), held);
   p.ResumePlay();
   EXPECT_FALSE(p.IsPausedOrIdle());
-  std::this_thread::sleep_for(250ms);
-  EXPECT_GT(p.PlayPosition(), held + 100000);
-  EXPECT_LT(p.PlayPosition(), held + 500000) << "the pause time is not made up for";
+  const auto resumed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return p.PlayPosition() > held + 100000; }));
+  const int64_t since = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - resumed).count();
+  EXPECT_LT(p.PlayPosition(), held + since + 80000) << "the pause time is not made up for";
 }
 
 TEST(Player, StopsFromEveryStateAndReopens) {
