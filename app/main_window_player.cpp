@@ -242,6 +242,9 @@ void TForm1::FFPlayerState(media::PlayState state) {
       bsSkinTrackBar1->SetValue(0);
       break;
     case PlayState::End:
+      // An end overtaken by a seek or a stop (the event waited in the queue)
+      // must not pull the preview back to its start.
+      if (player_->State() != PlayState::End) break;
       Play_Button->setEnabled(true);
       Play_Button->show();
       Pause_Button->hide();

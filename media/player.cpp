@@ -251,6 +251,8 @@ void TFFPlayer::ResumePlay() {
 
 bool TFFPlayer::SeekPlay(int /*flags*/, bool wait, int64_t position) {
   if (!shared_) return false;
+  // Moved away from its end, the player rests paused at the new place.
+  if (state_ == PlayState::End) SetState(PlayState::Pause);
   std::unique_lock lk(shared_->m);
   shared_->seekTarget = std::max<int64_t>(position, 0);
   const uint64_t serial = ++shared_->seekSerial;

@@ -117,6 +117,8 @@ TEST_F(Preview, PlayShowsPicturesPausesHoldsAndStopClears) {
   const QString shots = QStringLiteral(TESS_PROGRAM_DIR "/screenshots");
   QDir().mkpath(shots);
   EXPECT_TRUE(form->grab().save(shots + "/preview.png"));
+  // A slow grab (sanitizer builds) must not let the item play out first.
+  Player().SeekPlay(0, true, 200000);
 
   QTest::mouseClick(form->Pause_Button, Qt::LeftButton, {}, QPoint(18, 18));
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->Play_Button->isVisible(); }, 2000));
