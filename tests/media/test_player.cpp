@@ -204,6 +204,30 @@ TEST(Player, PicturesFollowTheSoundClock) {
   EXPECT_LT(at, wall / 2 + 100000);
 }
 
+// SDL's dummy driver: a device that takes sound at its real rate.
+TEST(Player, SdlDeviceQueuesClearsAndPacesThePictures) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto sink = MakeSdlAudioSink();
+  ASSERT_TRUE(sink->Open(48000, 2));
+  std::vector<int16_t> tenth(4800 * 2, 100);
+  sink->SetPaused(true);
+  sink->Write(tenth.data(), 4800);
+  EXPECT_EQ(sink->QueuedUs(), 100000);
+  sink->Clear();
+  EXPECT_EQ(sink->QueuedUs(), 0);
+  sink->Close();
+  EXPECT_FALSE(sink->Open(0, 2));
+
+  TFFPlayer p;
+  const auto opened = std::chrono::steady_clock::now();
+  p.StartPosition = 1500000;
+  ASSERT_TRUE(p.OpenAndPlay(MediaFixture(fixture::kH264Mp4)));
+  ASSERT_TRUE(WaitUntil([&] { return p.State() == PlayState::End; }));
+  const auto took = std::chrono::steady_clock::now() - opened;
+  EXPECT_GE(took, 400ms) << "half a second of sound is heard in full";
+  EXPECT_NEAR(double(p.PlayPosition()), double(p.Duration()), 1000.0);
+}
+
 TEST(Player, SeekWhilePausedShowsThePictureAtThePositionAndStaysPaused) {
   PlayerRig rig;
   auto& p = *rig.player;
