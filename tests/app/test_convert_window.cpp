@@ -48,6 +48,7 @@ TEST(ConvertWindow, ThreeItemsConvertFromTheWindow) {
     item->SourceSizeText = "1.9 MB";
     item->DurationText = "00:00:12";
     item->SourceFormat = "MP4";
+    item->OutputSizeText = "1.1 MB";
     item->TitleInfo.Width = 640;
     item->TitleInfo.Height = 480;
     form.State.ItemList.push_back(std::move(item));
