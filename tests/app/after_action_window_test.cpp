@@ -34,12 +34,7 @@ class AfterActionWindow : public ::testing::Test {
     form->show();
   }
   void TearDown() override { Form_option = nullptr; }
-  QStringList CheckedItems() const {
-    QStringList checked;
-    for (QAction* a : form->PopupMenu_done->actions())
-      if (a->isChecked()) checked << a->text();
-    return checked;
-  }
+  QStringList CheckedItems() const { return testing::CheckedEntries(form->PopupMenu_done); }
   // An output of the run that still exists.
   QString MakeOutput(const QTemporaryDir& dir) {
     const QString file = dir.path() + "/Title_1_mp4_Output_1.mp4";

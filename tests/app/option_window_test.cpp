@@ -204,12 +204,7 @@ class OptionWindowWithMain : public ::testing::Test {
     options->ChooseSoundFile = [](QWidget*, const QString&) { return QStringLiteral("/music/bell.wav"); };
   }
   void TearDown() override { Form_option = nullptr; }
-  QStringList CheckedItems() const {
-    QStringList checked;
-    for (QAction* a : form->PopupMenu_done->actions())
-      if (a->isChecked()) checked << a->text();
-    return checked;
-  }
+  QStringList CheckedItems() const { return testing::CheckedEntries(form->PopupMenu_done); }
 
   testing::FakeDesktop desktop;
   testing::MemorySettings settings;

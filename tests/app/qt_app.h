@@ -3,7 +3,9 @@
 // services that succeed without touching the desktop.
 #pragma once
 
+#include <QMenu>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,5 +30,13 @@ struct FakeDesktop {
   std::string today = "2026-12-21";
   TStartupServices Services();
 };
+
+// The texts of a menu's checked entries, in menu order.
+inline QStringList CheckedEntries(const QMenu* menu) {
+  QStringList checked;
+  for (QAction* a : menu->actions())
+    if (a->isChecked()) checked << a->text();
+  return checked;
+}
 
 }  // namespace tess::testing
