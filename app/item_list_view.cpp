@@ -69,6 +69,27 @@ void TextInRect(QPainter& p, const QRect& r, const QString& text) {
   p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
 }
 
+// Text at a top-left point that must end before maxWidth: drawn a little
+// tighter when it would run into the next column, cut with an ellipsis only
+// when even that is not enough.
+void TextFit(QPainter& p, int x, int y, int maxWidth, const QString& text) {
+  const QFont normal = p.font();
+  if (QFontMetrics(normal).horizontalAdvance(text) <= maxWidth) return TextOut(p, x, y, text);
+  QFont tight = normal;
+  for (qreal spacing : {-0.5, -1.0}) {
+    tight.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    if (QFontMetrics(tight).horizontalAdvance(text) <= maxWidth) {
+      p.setFont(tight);
+      TextOut(p, x, y, text);
+      p.setFont(normal);
+      return;
+    }
+  }
+  p.setFont(tight);
+  TextInRect(p, QRect(x, y, maxWidth, 200), text);
+  p.setFont(normal);
+}
+
 QString Num(int64_t v) { return QString::number(v); }
 
 void DrawRow(QPainter& p, const TDVDItem& it, int index, bool selected, bool dvdMode, int y0) {
@@ -86,14 +107,16 @@ void DrawRow(QPainter& p, const TDVDItem& it, int index, bool selected, bool dvd
 
   p.setFont(SkinFont(11));
   const QString srcSize = QString::fromStdString(it.SourceSizeText);
-  TextOut(p, 86, y0 + 58, "Size:" + srcSize);
+  // Each text of the two left columns ends before the column right of it.
+  constexpr int kGap = 4;
+  TextFit(p, 86, y0 + 58, 160 - 86 - kGap, "Size:" + srcSize);
   TextOut(p, 160, y0 + 58, "Duration:" + QString::fromStdString(it.DurationText));
-  TextOut(p, 86, y0 + 75, "Format:" + QString::fromStdString(it.SourceFormat));
+  TextFit(p, 86, y0 + 75, 160 - 86 - kGap, "Format:" + QString::fromStdString(it.SourceFormat));
   TextOut(p, 160, y0 + 75, "Resolution:" + Num(it.TitleInfo.Width) + "x" + Num(it.TitleInfo.Height));
-  TextOut(p, 328, y0 + 58, "Size:" + QString::fromStdString(it.OutputSizeText));
+  TextFit(p, 328, y0 + 58, 402 - 328 - kGap, "Size:" + QString::fromStdString(it.OutputSizeText));
   TextOut(p, 402, y0 + 58,
           "Duration:" + QString::fromStdString(MicrosecondsToTimeStr(it.EndTime - it.StartTime)));
-  TextOut(p, 328, y0 + 75, "Format:" + OutputFormatText(it.Format));
+  TextFit(p, 328, y0 + 75, 402 - 328 - kGap, "Format:" + OutputFormatText(it.Format));
   const QString res = it.Width == -1 ? Num(it.SourceWidth) + "x" + Num(it.SourceHeight)
                                      : Num(it.Width) + "x" + Num(it.Height);
   TextOut(p, 402, y0 + 75, "Resolution:" + res);

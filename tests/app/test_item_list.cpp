@@ -143,6 +143,27 @@ TEST_F(ItemList, OutputNameIsCutBeforeTheIconsWithAnEllipsis) {
   EXPECT_LT(LastInkColumn(form->ListBack, 12, 30), 250);
 }
 
+// A long size or format of the left column ends before the column beside
+// it: tighter first, cut only when even that is not enough.
+TEST_F(ItemList, FactsOfTheLeftColumnsEndBeforeTheNextColumn) {
+  Fill(1);
+  form->State.CurrentItem = -1;
+  const ItemListPictures& pic = ItemListPictures::Get();
+  for (const char* size : {"252.58 KB", "1023.99 KB", "4095.99 GB and then some"}) {
+    SCOPED_TRACE(size);
+    Item(0).SourceSizeText = size;
+    Item(0).OutputSizeText = size;
+    Item(0).SourceFormat = "MPEG-TS-LONG";
+    form->PaintBox1Paint();
+    for (int right : {160, 402}) {
+      for (int y : {58, 75})
+        EXPECT_EQ(Part(right - 3, y, 3, 14), pic.List1.copy(right - 3, y, 3, 14)) << right << "," << y;
+    }
+    // The size itself is drawn, its start unchanged.
+    EXPECT_NE(Part(86, 58, 30, 14), pic.List1.copy(86, 58, 30, 14));
+  }
+}
+
 TEST_F(ItemList, ProgressBarsAndPercentText) {
   Fill(2);
   Item(0).Percent = 45;
