@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -378,6 +379,27 @@ class TForm1 : public QWidget {
   void SOUND_buttonClick();
   void bsSkinTrackBar2Change();
 
+  // ---- Snapshots (main_window_snapshot.cpp) ------------------------------
+  TVornButton* snot_button = nullptr;    // drops snap_menu, 13 x 36 at (226, 334)
+  QMenu* snap_menu = nullptr;
+  QAction *Jpeg1 = nullptr, *Bmp1 = nullptr, *Selectoutputfolder1 = nullptr, *Openoutputfolder1 = nullptr;
+  struct TSnapshotHooks {
+    // The picture save dialog, opened in `folder` with `name` and the filter
+    // (1 JPEG, 2 BMP) selected: the confirmed file, empty when cancelled;
+    // `filter` gets the one the user left selected. Null: a file dialog.
+    std::function<QString(QWidget* parent, const QString& folder, const QString& name, int& filter)> ChooseFile;
+    std::function<void(const QString& text)> ShowTips;  // null: a message box captioned "Tips"
+    std::function<std::tm()> Now;                       // null: the local time
+  } SnapshotHooks;
+  // [Setup] SnapDIR with its default, worked out afresh each time.
+  QString SnapFolder() const;
+  void snot_buttonClick();
+  void Jpeg1Click();
+  void Bmp1Click();
+  void Selectoutputfolder1Click();
+  void Openoutputfolder1Click();
+  void snap_buttonClick();
+
   // Runs an action of a control; an error it raises is shown in a message
   // box and ends that action only.
   void RunAction(const std::function<void()>& action);
@@ -402,6 +424,7 @@ class TForm1 : public QWidget {
   void SetAfterActionEntry(int entry);
   void BuildProfileBar();
   void BuildPlayer();
+  void BuildSnapshot();
   std::unique_ptr<media::TFFPlayer> player_;
   void AddProfileSprite(TSpriteEngine& engine, int n, int32_t profile);
   struct ConversionParts;

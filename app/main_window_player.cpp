@@ -94,7 +94,7 @@ void TForm1::BuildPlayer() {
   Play_Button = MakePictureButton(this, "btn_play.png", 71, 334);
   Pause_Button = MakePictureButton(this, "btn_pause.png", 71, 334);
   Stop_Button = MakePictureButton(this, "btn_stop.png", 117, 334);
-  snap_button = MakePictureButton(this, "btn_snap.png", 250, 334);
+  snap_button = MakePictureButton(this, "btn_snap.png", 196, 334);
   Play_Button->setToolTip(QStringLiteral("Play"));
   Pause_Button->setToolTip(QStringLiteral("Pause"));
   Stop_Button->setToolTip(QStringLiteral("Stop"));

@@ -127,6 +127,7 @@ void TForm1::FormCreate() {
   BuildAfterAction();
   BuildProfileBar();
   BuildPlayer();
+  BuildSnapshot();
 
   // 2. Start-up values of the shared state.
   State.LastOutputFile.clear();
