@@ -10,8 +10,10 @@
 
 #include "app/main_window.h"
 #include "app/widgets/vorn_button.h"
+#include "media/dvd_input.h"
 #include "tests/app/qt_app.h"
 #include "tests/app_core/picture_probe.h"
+#include "tests/dvd/dvd_fixture.h"
 #include "tests/media/fixture_paths.h"
 
 namespace tess {
@@ -73,6 +75,9 @@ class Snapshot : public ::testing::Test {
         [&] { return form->snap_button->isEnabled() && !Player().CurrentFrameBitmap().Empty(); }, 5000));
   }
   void Snap() { QTest::mouseClick(form->snap_button, Qt::LeftButton, {}, QPoint(15, 18)); }
+  // A slow run (sanitizers, a busy machine) must not let the 2 s item end
+  // before a check that it still plays.
+  void Rewind() { Player().SeekPlay(0, true, 0); }
   media::TFFPlayer& Player() { return *form->FFPlayer(); }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
@@ -95,6 +100,7 @@ TEST_F(Snapshot, APlayingFileIsSavedAsJpegAtItsOwnSizeAndPlaysOn) {
   EXPECT_TRUE(form->Jpeg1->isChecked());
   EXPECT_FALSE(form->Bmp1->isChecked());
   Play(test::fixture::kH264Mp4);
+  Rewind();
   Snap();
   ASSERT_EQ(asked, 1);
   EXPECT_EQ(askedFolder, QString::fromStdString(dir.string()) + "/");
@@ -113,6 +119,7 @@ TEST_F(Snapshot, APlayingFileIsSavedAsJpegAtItsOwnSizeAndPlaysOn) {
 
   // Cancelled: nothing written, still playing.
   cancel = true;
+  Rewind();
   Snap();
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(Files().size(), 1u);
@@ -151,9 +158,39 @@ TEST_F(Snapshot, A16By9TitleIsWidenedAndTheDialogsFilterDecidesTheFormat) {
   EXPECT_EQ(pic.Height, 576);
 }
 
+// Title 4 of the fixture disc: 720 x 480 pictures of a 16:9 title.
+TEST_F(Snapshot, ADvdTitleIsSavedAtItsDisplayAspect) {
+  media::RegisterDvdInput(std::string(TESS_PROGRAM_DIR) + "/Data");
+  form->ListHooks.ChooseVideoFiles = [](QWidget*) {
+    return QStringList{QString::fromStdString(test::MediaFixture(test::fixture::kH264Mp4))};
+  };
+  form->ADD_videoClick();
+  ASSERT_EQ(form->State.ItemList.size(), 1u);
+  QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(200, 60));
+  form->State.DvdMode = true;
+  form->State.DvdSourcePath = dvdfx::Path(dvdfx::kNtscIso);
+  TDVDItem& title = *form->State.ItemList[0];
+  title.TitleInfo.ChapterCount = 1;
+  title.TitleInfo.AspectCode = 1;  // as the DVD library reports it
+  title.OpenParams.Title = 4;
+  title.OpenParams.FromChapter = 1;
+  title.OpenParams.ToChapter = 1;
+  QTest::mouseClick(form->Play_Button, Qt::LeftButton, {}, QPoint(18, 18));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return form->snap_button->isEnabled() && !Player().CurrentFrameBitmap().Empty(); }, 5000));
+  ASSERT_EQ(Player().CurrentFrameBitmap().Width(), 720);
+  Snap();
+  ASSERT_TRUE(tips.empty());
+  const test::DecodedPicture pic = test::DecodePicture((dir / "Title1(2026-12-22 01.02.03).jpg").string());
+  EXPECT_EQ(pic.Codec, "mjpeg");
+  EXPECT_EQ(pic.Width, 852);
+  EXPECT_EQ(pic.Height, 480);
+}
+
 TEST_F(Snapshot, ARefusedWriteSaysSoAndThePreviewResumes) {
   Play(test::fixture::kH264Mp4);
   answerFolder = QString::fromStdString((dir / "gone").string()) + "/";
+  Rewind();
   Snap();
   ASSERT_EQ(tips.size(), 1u);
   EXPECT_EQ(tips[0], "Error, picture has not been saved.");
