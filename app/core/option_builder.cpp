@@ -1,5 +1,6 @@
 #include "app/core/option_builder.h"
 
+#include "app/core/dvd_source.h"
 #include "app/core/number_format.h"
 
 #include <algorithm>
@@ -34,12 +35,6 @@ bool OccursWithin(const std::string& needle, const std::string& hay) {
 
 bool Contains(const std::string& hay, const std::string& needle) {
   return hay.find(needle) != std::string::npos;
-}
-
-std::string DVDAspectText(int32_t code) {
-  if (code == 0) return "TV(4:3)";
-  if (code == 1) return "HDTV(16:9)";
-  return "Unknown";
 }
 
 // An aspect the -aspect option can take: a positive finite number or a:b of
