@@ -189,7 +189,9 @@ bool ReplaceAtomically(const std::string& target, std::string_view content, cons
     }
     return true;
   }
+  const int error = errno;
   ::unlink(temp.c_str());
+  errno = error;
   return false;
 }
 
@@ -204,6 +206,12 @@ bool RewriteInPlace(const std::string& target, std::string_view content) {
 }
 
 }  // namespace
+
+bool WriteFileAtomically(const std::string& target, std::string_view content) {
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  return ReplaceAtomically(target, content, exists ? &st : nullptr);
+}
 
 SettingsWriteError::SettingsWriteError(const std::string& path)
     : std::runtime_error("Unable to write to " + path), path_(path) {}

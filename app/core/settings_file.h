@@ -66,4 +66,11 @@ class IniFile {
 // after "0x"/"0X" (up to 32 bits, two's complement). Empty when no number.
 std::optional<int32_t> ParseIniInteger(std::string_view value);
 
+// Writes content to a temporary file beside target and renames it over
+// target, so that target is always either the old file or the whole new
+// one (an existing file keeps its permissions). False, with errno set, when
+// the folder takes no new file, the write fails or the rename is refused;
+// nothing is left behind then.
+bool WriteFileAtomically(const std::string& target, std::string_view content);
+
 }  // namespace tess

@@ -1,9 +1,6 @@
 #include "app/core/snapshot.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <jpeglib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,20 +12,16 @@
 #include <vector>
 
 #include "app/core/number_format.h"
+#include "app/core/settings_file.h"
 
 namespace tess {
 
 namespace {
 
 bool ParsePositive(const std::string& text, int& out) {
-  if (text.empty() || text.size() > 6) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v <= 0) return false;
-  out = v;
+  const std::optional<int32_t> v = ParseInt32(text);
+  if (!v || *v <= 0) return false;
+  out = *v;
   return true;
 }
 
@@ -83,37 +76,12 @@ Taps MakeTaps(int from, int to) {
 
 uint8_t Clamp8(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
-// Writes all of `bytes` to a fresh file beside `path`, then renames it
-// onto `path`.
+// The whole picture file or nothing under `path`.
 void WriteWhole(const std::string& path, const unsigned char* bytes, size_t size) {
   if (path.empty()) throw SnapshotWriteError("no file name");
-  std::string temp = path + ".partXXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) throw SnapshotWriteError(path + ": " + std::strerror(errno));
-  temp = name.data();
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int e = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      throw SnapshotWriteError(path + ": " + std::strerror(e));
-    }
-    done += size_t(n);
-  }
-  // mkstemp makes the file private; a picture is an ordinary document.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  if (::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    throw SnapshotWriteError(path + ": " + std::strerror(e));
-  }
+  errno = 0;
+  if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes), size)))
+    throw SnapshotWriteError(path + ": " + std::strerror(errno != 0 ? errno : EIO));
 }
 
 struct JpegError {
