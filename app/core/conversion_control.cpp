@@ -113,7 +113,6 @@ void ConversionControl::AddConversionTask(int itemIndex, const TaskOptions& o, b
       view_.ShowMessage("Title open error: " + tc_.LastErrorText());
       return;
     }
-    mergeAdded_ = true;
     mergedItems_.push_back(itemIndex);
     mergeOutput_ = o;
     return;
@@ -153,7 +152,6 @@ void ConversionControl::RunButtonClick() {
   takenNames_.clear();
   mergeTask_ = -1;
   mergeItem_ = -1;
-  mergeAdded_ = false;
   mergedItems_.clear();
   pendingTerminations_.clear();
   // A5
@@ -170,7 +168,7 @@ void ConversionControl::RunButtonClick() {
     TaskOptions o = BuildTaskOptions(item, ctx);
     AddConversionTask(i, o, state_.MergeMode);
   }
-  if (state_.MergeMode && mergeAdded_ && !SetTaskOutput(mergeTask_, mergeItem_, mergeOutput_)) mergeTask_ = -1;
+  if (state_.MergeMode && !mergedItems_.empty() && !SetTaskOutput(mergeTask_, mergeItem_, mergeOutput_)) mergeTask_ = -1;
 
   // A6, A7
   busy.Leave();

@@ -132,7 +132,6 @@ class ConversionControl {
   std::map<int, std::string> taskOutputs_;  // output file name per task
   std::set<std::string> takenNames_;
   int mergeTask_ = -1;
-  bool mergeAdded_ = false;
   int mergeItem_ = -1;
   std::vector<int> mergedItems_;            // every item added to the merged task
   TaskOptions mergeOutput_;                 // the last merged item's options

@@ -33,13 +33,6 @@ void FrameRect(Bitmap& bmp, int left, int top, int right, int bottom, uint8_t r,
   FillRect(bmp, right - 1, top, right, bottom, r, g, b);
 }
 
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
-}
-
 // The rate text of the decoder's description: what follows "bitrate: " up
 // to the next comma or line end, within 50 characters of its start.
 std::string InfoTextRate(const std::string& info) {
@@ -97,7 +90,7 @@ void ApplyProbeFacts(TDVDItem& item, bool opened, const DvdProbeFacts& facts) {
   std::string rate = InfoTextRate(facts.InfoText);
   const int64_t b = facts.VideoBitrate;
   // A text rate that is no whole number counts as absent.
-  std::optional<int32_t> kbits = rate.empty() ? std::nullopt : ParseInt32(Trim(rate));
+  std::optional<int32_t> kbits = rate.empty() ? std::nullopt : ParseInt32(rate);
   if ((b > 1000 && b < 5000000) || !kbits) kbits = static_cast<int32_t>(b / 1000);
   item.SourceVideoBitrate = std::min<int64_t>(static_cast<int64_t>(*kbits) * 1000, kMaxSourceVideoBitrate);
   item.SourceFrameRate = facts.FrameRateDen != 0

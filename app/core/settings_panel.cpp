@@ -50,7 +50,11 @@ std::string PanelList::Text() const {
 
 void PanelList::SelectText(const std::string& text) {
   const auto it = std::find(Entries.begin(), Entries.end(), text);
-  Selected = it != Entries.end() ? static_cast<int>(it - Entries.begin()) : (Entries.empty() ? -1 : 0);
+  SelectIndex(it != Entries.end() ? static_cast<int>(it - Entries.begin()) : -1);
+}
+
+void PanelList::SelectIndex(int k) {
+  Selected = k >= 0 && static_cast<size_t>(k) < Entries.size() ? k : (Entries.empty() ? -1 : 0);
 }
 
 SettingsPanelFill FillSettingsPanelLists(TFormat& p, TDVDItem& item) {
@@ -125,11 +129,8 @@ TrackCombos FillTrackCombosLists(const TDVDItem& item, bool dvdItem) {
   } else {
     c.Subtitle.Entries = {"Keep original", "Disable"};
   }
-  auto select = [](PanelList& l, int k) {
-    l.Selected = k >= 0 && static_cast<size_t>(k) < l.Entries.size() ? k : (l.Entries.empty() ? -1 : 0);
-  };
-  select(c.Subtitle, item.SubtitleIndex);
-  if (dvdItem) select(c.Audio, item.AudioIndex);
+  c.Subtitle.SelectIndex(item.SubtitleIndex);
+  if (dvdItem) c.Audio.SelectIndex(item.AudioIndex);
   return c;
 }
 

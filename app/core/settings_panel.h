@@ -24,6 +24,8 @@ struct PanelList {
   std::string Text() const;  // the selected entry, empty when none
   // Selects the entry equal to text; else the first entry when there is one.
   void SelectText(const std::string& text);
+  // Entry k when there is one, else the first entry, else none.
+  void SelectIndex(int k);
 };
 
 // What FillSettingsPanel puts into the profile lists and Norm.
