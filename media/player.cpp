@@ -300,7 +300,7 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
   int64_t lastSoundPost = 0;
   bool showOne = vstream >= 0;  // show the next picture at once (open, seek)
   uint64_t serving = 0;        // the seek whose picture showOne is for
-  bool pausedHere = false;
+  bool paused = false;         // as the last look under the lock saw it
 
   // The sound clock while sound is heard; the wall clock carries on from it
   // when the sound runs dry (a track shorter than the pictures).
@@ -329,7 +329,7 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
       if (pl.OnPosition) pl.OnPosition(p);
     });
   };
-  auto interrupted = [&] { return s->stop || s->seekTarget.has_value() || (s->paused && !pausedHere); };
+  auto interrupted = [&] { return s->stop || s->seekTarget.has_value() || s->paused; };
 
   for (;;) {
     {
@@ -366,19 +366,21 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
         // Resumed, the clock goes on from the picture on show.
         const int64_t at = vstream >= 0 ? position_.load() : clock();
         if (sound) sink->SetPaused(true);
-        pausedHere = true;
         s->cv.wait(lk, [&] { return s->stop || s->seekTarget || !s->paused; });
-        pausedHere = false;
-        if (sound) sink->SetPaused(false);
+        // A seek wakes the pause too: the device stays paused for it.
+        if (sound && !s->paused) sink->SetPaused(false);
         basePts = at;
         baseTime = NowUs();
         continue;
       }
+      paused = s->paused;
     }
 
     // Keep the device only a little ahead of what is heard; the volume and
     // mute of the moment go with each piece handed over.
-    while (sound && !held.empty() && sink->QueuedUs() < kSoundAheadUs) {
+    // Nothing is handed over while paused (the picture of an open or a seek
+    // in pause is shown without its sound).
+    while (sound && !paused && !held.empty() && sink->QueuedUs() < kSoundAheadUs) {
       SoundChunk& c = held.front();
       ApplyVolume(c.samples.data(), c.samples.size(), AudioVolume.load(), Mute.load());
       sink->Write(c.samples.data(), c.frames);

@@ -247,6 +247,9 @@ TEST(Player, SeekWhilePausedShowsThePictureAtThePositionAndStaysPaused) {
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(p.PlayPosition(), at);
   EXPECT_EQ(p.State(), PlayState::Pause);
+  // The open and the seeks in pause showed pictures without a sound.
+  std::lock_guard lk(rig.rec->m);
+  EXPECT_TRUE(rig.rec->samples.empty()) << rig.rec->samples.size();
 }
 
 TEST(Player, PauseHoldsThePositionAndResumeGoesOn) {
