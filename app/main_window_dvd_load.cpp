@@ -143,10 +143,8 @@ void TForm1::DVD_ButtonClick() {
   State.CurrentDuration = first.Duration;
   if (ListHooks.PreviewSelected) ListHooks.PreviewSelected();
   if (ListHooks.StopPlay) ListHooks.StopPlay();
-  for (QWidget* w : std::initializer_list<QWidget*>{Clear_button, Edit_button, RUN_Button})
-    if (w) w->setEnabled(true);
-  for (QAction* a : {Clear1, Edit2, Delete1, ClearAllSelect1, SelectAll1})
-    if (a) a->setEnabled(true);
+  EnableListCommands(true);
+  if (RUN_Button) RUN_Button->setEnabled(true);
   FillSettingsPanel();
   EnableSettingsPanel(true);
   FillTrackCombos();

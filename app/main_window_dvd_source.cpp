@@ -4,9 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 
 #include "app/core/dvd_source.h"
 #include "app/main_window.h"
@@ -17,13 +15,6 @@ namespace tess {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-void CentreDialog(QWidget* dialog) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->geometry();
-  dialog->move(area.width() / 2 - dialog->width() / 2, area.height() / 2 - dialog->height() / 2);
-}
 
 void AddEntry(QMenu* menu, const DvdMenuEntry& entry, const DvdSourceClick& click) {
   if (entry.Caption == "-") {
@@ -75,7 +66,7 @@ bool SelectFolderDialog(QWidget* parent, const std::string& caption, const std::
     dialog.setDirectory(rootDir);
   }
   if (!folder.empty()) dialog.setDirectory(Q(folder));
-  CentreDialog(&dialog);
+  CentreOnScreen(&dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   std::string chosen = QDir(dialog.selectedFiles().front()).absolutePath().toStdString();
   if (chosen.empty()) return false;
@@ -99,7 +90,7 @@ void DvdSourceMenuClick(QWidget* parent, int tag, const std::string& caption,
     dialog.setNameFilter(Q(filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setSizeGripEnabled(true);
-    CentreDialog(&dialog);
+    CentreOnScreen(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
   };
