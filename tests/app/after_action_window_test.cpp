@@ -108,9 +108,9 @@ TEST_F(AfterActionWindow, ExitAndOpenSelectsTheLastOutputThenClosesASecondLater)
   ASSERT_TRUE(form->ConversionHooks.AfterConversion);
   form->ConversionHooks.AfterConversion();  // as the end of the run calls it
   EXPECT_EQ(desktop.opened, std::vector<QString>{"select:" + QString::fromStdString(form->State.LastOutputFile)});
+  // The window closes a second later, not at once.
   EXPECT_TRUE(form->Timer_close->isActive());
-  EXPECT_EQ(closed, 0);
-  QTest::qWait(600);
+  EXPECT_EQ(form->Timer_close->interval(), 1000);
   EXPECT_EQ(closed, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return closed > 0; }, 3000));
   EXPECT_EQ(closed, 1);

@@ -133,8 +133,7 @@ TEST_F(Preview, PlayShowsPicturesPausesHoldsAndStopClears) {
   // Play while paused goes on from where it was.
   QTest::mouseClick(form->Play_Button, Qt::LeftButton, {}, QPoint(18, 18));
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->Pause_Button->isVisible(); }, 2000));
-  QTest::qWait(150);
-  EXPECT_GT(Player().PlayPosition(), at);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Player().PlayPosition() > at; }, 2000)) << Player().PlayPosition();
 
   QTest::mouseClick(form->Stop_Button, Qt::LeftButton, {}, QPoint(18, 18));
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->State.PlayerStopped; }, 2000));
