@@ -4,7 +4,6 @@
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -44,12 +43,11 @@ std::string DurationText(int64_t us) {
   return buf;
 }
 
-TFFDecoder::TFFDecoder() : frame_(av_frame_alloc()) {}
+TFFDecoder::TFFDecoder() : frame_(av_frame_alloc()), convert_(SWS_BICUBIC) {}
 
 TFFDecoder::~TFFDecoder() {
   CloseFile();
   av_frame_free(&frame_);
-  sws_freeContext(sws_);
 }
 
 bool TFFDecoder::OpenFile(const std::string& name, const std::string& formatName) {
@@ -114,43 +112,7 @@ bool TFFDecoder::DecodeNextFrame(int stream) {
 }
 
 bool TFFDecoder::FrameToBitmap(Bitmap& bmp) {
-  if (!frame_ || !frame_->data[0] || frame_->width <= 0 || frame_->height <= 0) return false;
-  const int w = frame_->width, h = frame_->height;
-  const bool bgra = BitmapBits == 32;
-  const AVPixelFormat src = static_cast<AVPixelFormat>(frame_->format);
-  const AVPixelFormat dst = bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-  SwsContext* ctx = sws_getCachedContext(sws_, w, h, src, w, h, dst, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (!ctx) return false;
-  if (ctx != sws_) swsColorspace_ = swsRange_ = -1;
-  sws_ = ctx;
-
-  // Pictures tagged as BT.709 or full range are converted as tagged, as the
-  // ffmpeg tool's scaler does; untagged ones as BT.601 limited range.
-  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(src);
-  if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
-    int cs = frame_->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame_->colorspace;
-    int range = frame_->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    if (cs != swsColorspace_ || range != swsRange_) {
-      int* inv = nullptr;
-      int* table = nullptr;
-      int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-      if (sws_getColorspaceDetails(sws_, &inv, &srcRange, &table, &dstRange, &brightness, &contrast,
-                                   &saturation) >= 0) {
-        // yuvj formats are full range by definition: keep what swscale chose.
-        if (desc->name && std::string_view(desc->name).substr(0, 4) == "yuvj") range = srcRange;
-        sws_setColorspaceDetails(sws_, sws_getCoefficients(cs), range, table, dstRange, brightness,
-                                 contrast, saturation);
-      }
-      swsColorspace_ = cs;
-      swsRange_ = range;
-    }
-  }
-
-  bmp.Resize(w, h, bgra ? 32 : 24);
-  uint8_t* dstData[4] = {bmp.Data(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {bmp.Stride(), 0, 0, 0};
-  int rows = sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dstData, dstStride);
-  return rows == h;
+  return frame_ && convert_.Convert(frame_, bmp, frame_->width, frame_->height, BitmapBits);
 }
 
 int TFFDecoder::NthStream(int type, int i) const {

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "media/bitmap.h"
+#include "media/frame_bitmap.h"
 
 struct AVFrame;
-struct SwsContext;
 
 namespace tess::media {
 
@@ -100,8 +100,7 @@ class TFFDecoder {
   std::unique_ptr<InputSource> input_;
   std::string name_;
   AVFrame* frame_ = nullptr;   // our reference to the last picture
-  SwsContext* sws_ = nullptr;
-  int swsColorspace_ = -1, swsRange_ = -1;
+  FrameBitmapConverter convert_;
   int frameWidth_ = 0, frameHeight_ = 0;
   int64_t frameTime_ = 0;
   bool endOfStream_ = false;

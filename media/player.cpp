@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "media/dispatcher.h"
+#include "media/frame_bitmap.h"
 #include "media/input_source.h"
 
 namespace tess::media {
@@ -289,7 +290,7 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
   std::deque<SoundChunk> held;
   int64_t heldUs = 0;
 
-  SwsContext* sws = nullptr;
+  FrameBitmapConverter convert(SWS_BILINEAR);
   AVFrame* pending = av_frame_alloc();
   bool havePending = false;
   int64_t pendingPts = 0;
@@ -411,15 +412,8 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
       }
       const int w = s->screenWidth > 0 ? s->screenWidth : pending->width;
       const int h = s->screenHeight > 0 ? s->screenHeight : pending->height;
-      const bool bgra = BitmapBits.load() == 32;
-      Bitmap bmp(w, h, bgra ? 32 : 24);
-      sws = sws_getCachedContext(sws, pending->width, pending->height, AVPixelFormat(pending->format), w, h,
-                                 bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr);
-      if (sws) {
-        uint8_t* dst[4] = {bmp.Data(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {bmp.Stride(), 0, 0, 0};
-        sws_scale(sws, pending->data, pending->linesize, 0, pending->height, dst, dstStride);
+      Bitmap bmp;
+      if (convert.Convert(pending, bmp, w, h, BitmapBits.load() == 32 ? 32 : 24)) {
         if (VideoHook) VideoHook(bmp, pendingPts);
         {
           std::lock_guard lk(frameMutex_);
@@ -512,7 +506,6 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
   }
 
   av_frame_free(&pending);
-  sws_freeContext(sws);
   swr_free(&swr);
   av_channel_layout_uninit(&outLayout);
   if (sink) sink->Close();

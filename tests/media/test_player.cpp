@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "fixture_paths.h"
+#include "media/decoder.h"
+#include "test_transcoder_util.h"
 
 namespace tess::media {
 namespace {
@@ -250,6 +252,31 @@ TEST(Player, SeekWhilePausedShowsThePictureAtThePositionAndStaysPaused) {
   // The open and the seeks in pause showed pictures without a sound.
   std::lock_guard lk(rig.rec->m);
   EXPECT_TRUE(rig.rec->samples.empty()) << rig.rec->samples.size();
+}
+
+// A picture tagged BT.709 full range shows in the preview in the colours
+// the decoder gives it everywhere else (thumbnails, snapshots, the edit
+// window), not converted as untagged BT.601.
+TEST(Player, TaggedColoursMatchTheDecoders) {
+  test::ScratchDir dir;
+  const std::string clip =
+      test::MakeClip(dir / "bt709.mkv",
+                     "-f lavfi -i color=c=0x20c040:size=64x48:rate=25:duration=0.4 -vf "
+                     "scale=out_color_matrix=bt709:out_range=pc -c:v ffv1 -pix_fmt yuv444p "
+                     "-color_primaries bt709 -color_trc bt709 -colorspace bt709 -color_range pc");
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(clip));
+  ASSERT_TRUE(decoder.DecodeNextFrame(-1));
+  Bitmap want;
+  ASSERT_TRUE(decoder.FrameToBitmap(want));
+
+  PlayerRig rig(/*device=*/false);
+  ASSERT_TRUE(rig.player->OpenAndPlay(clip, /*paused=*/true));
+  ASSERT_TRUE(WaitUntil([&] { return !rig.player->CurrentFrameBitmap().Empty(); }));
+  const Bitmap shown = rig.player->CurrentFrameBitmap();
+  ASSERT_EQ(shown.Width(), want.Width());
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(shown.Row(24)[32 * 3 + c], want.Row(24)[32 * 3 + c], 2) << "channel " << c;
 }
 
 TEST(Player, PauseHoldsThePositionAndResumeGoesOn) {
