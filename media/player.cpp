@@ -187,7 +187,6 @@ bool TFFPlayer::OpenAndPlay(const std::string& name, bool paused) {
   }
   lastError_.clear();
   duration_ = input->durationUs();
-  if (start > 0) input->seek(start);
   position_ = start;
   {
     std::lock_guard lk(frameMutex_);
@@ -196,6 +195,12 @@ bool TFFPlayer::OpenAndPlay(const std::string& name, bool paused) {
   auto s = std::make_shared<Shared>();
   s->input = std::move(input);
   s->paused = paused;
+  if (start > 0) {
+    // The start position is sought by the player's thread, as any seek: a
+    // title's seek can take a while and must not hold the window.
+    s->seekTarget = start;
+    s->seekSerial = 1;
+  }
   s->screenWidth = ScreenWidth;
   s->screenHeight = ScreenHeight;
   shared_ = s;
