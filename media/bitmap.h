@@ -2,13 +2,33 @@
 // each row padded to a multiple of 4 bytes, pixels stored B, G, R (, A).
 // Frames, thumbnails, snapshots and the effect procedures all use this layout;
 // QImage::Format_BGR888 wraps it without a copy.
+//
+// FFmpeg's scaler reads and writes whole SIMD blocks, so its fast paths run
+// past the end of the last row. The pixels therefore start on a 64-byte
+// boundary and are followed by a padding row plus 64 spare bytes that belong
+// to no pixel; SizeBytes() counts the pixels only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace tess {
+
+// Allocator for the pixel buffer: 64-byte aligned, as FFmpeg's own buffers are.
+template <typename T>
+struct AlignedPixelAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+  AlignedPixelAllocator() = default;
+  template <typename U>
+  AlignedPixelAllocator(const AlignedPixelAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+  void deallocate(T* p, size_t) { ::operator delete(p, kAlignment); }
+  template <typename U>
+  bool operator==(const AlignedPixelAllocator<U>&) const { return true; }
+};
 
 class Bitmap {
  public:
@@ -20,7 +40,8 @@ class Bitmap {
     height_ = height > 0 ? height : 0;
     bits_ = bitsPerPixel == 32 ? 32 : 24;
     stride_ = RowBytes(width_, bits_);
-    data_.assign(static_cast<size_t>(stride_) * height_, 0);
+    pixelBytes_ = static_cast<size_t>(stride_) * height_;
+    data_.assign(pixelBytes_ == 0 ? 0 : pixelBytes_ + stride_ + kTailPadding, 0);
   }
   void Clear() { Resize(0, 0, bits_); }
 
@@ -35,7 +56,10 @@ class Bitmap {
   const uint8_t* Data() const { return data_.data(); }
   uint8_t* Row(int y) { return data_.data() + static_cast<size_t>(stride_) * y; }
   const uint8_t* Row(int y) const { return data_.data() + static_cast<size_t>(stride_) * y; }
-  size_t SizeBytes() const { return data_.size(); }
+  size_t SizeBytes() const { return pixelBytes_; }
+
+  // Spare bytes after the padding row, at least one SIMD block of the scaler.
+  static constexpr size_t kTailPadding = 64;
 
   // Bytes per row for a width: whole pixels rounded up to 4 bytes.
   static int RowBytes(int width, int bitsPerPixel) {
@@ -47,7 +71,8 @@ class Bitmap {
   int height_ = 0;
   int bits_ = 24;
   int stride_ = 0;
-  std::vector<uint8_t> data_;
+  size_t pixelBytes_ = 0;
+  std::vector<uint8_t, AlignedPixelAllocator<uint8_t>> data_;
 };
 
 }  // namespace tess
