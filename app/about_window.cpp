@@ -4,8 +4,8 @@
 #include <QLabel>
 
 #include "app/forms.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_button.h"
 #include "platform/shell.h"
 
 namespace tess {

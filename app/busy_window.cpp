@@ -9,7 +9,7 @@
 #include "app/edit_window.h"
 #include "app/forms.h"
 #include "app/main_window.h"
-#include "app/widgets/skin.h"
+#include "widgets/skin.h"
 
 namespace tess {
 

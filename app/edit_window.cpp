@@ -2,8 +2,8 @@
 
 #include "app/forms.h"
 #include "app/main_window.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_button.h"
 
 namespace tess {
 

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/core/number_format.h"
-#include "app/widgets/skin.h"
+#include "core/number_format.h"
+#include "widgets/skin.h"
 
 namespace tess {
 

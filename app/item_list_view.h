@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/core/item_model.h"
+#include "core/item_model.h"
 
 namespace tess {
 

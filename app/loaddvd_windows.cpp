@@ -6,8 +6,8 @@
 #include <QRadioButton>
 
 #include "app/main_window.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_button.h"
 
 namespace tess {
 namespace {

@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "app/forms.h"
-#include "app/widgets/skin.h"
+#include "widgets/skin.h"
 
 namespace tess {
 

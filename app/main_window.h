@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "app/busy_state.h"
-#include "app/core/catalogue.h"
-#include "app/core/conversion_control.h"
-#include "app/core/file_loader.h"
-#include "app/core/item_model.h"
-#include "app/core/profile_choice.h"
-#include "app/core/settings_panel.h"
-#include "app/widgets/sprite_engine.h"
+#include "core/catalogue.h"
+#include "core/conversion_control.h"
+#include "core/file_loader.h"
+#include "core/item_model.h"
+#include "core/profile_choice.h"
+#include "core/settings_panel.h"
+#include "widgets/sprite_engine.h"
 #include "media/player.h"
 
 class QLabel;

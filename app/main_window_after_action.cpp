@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <array>
 
-#include "app/core/after_action.h"
+#include "core/after_action.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/option_window.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_button.h"
 
 namespace tess {
 

@@ -1,6 +1,6 @@
 // The main window's conversion controls: the Run and cancel buttons, the
 // status line and its timer, and the window side of the conversion control
-// (app/core/conversion_control.h) over the real transcoder.
+// (core/conversion_control.h) over the real transcoder.
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,12 +16,12 @@ extern "C" {
 }
 
 #include "app/busy_window.h"
-#include "app/core/conversion_sound.h"
+#include "core/conversion_sound.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/option_window.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_button.h"
 #include "edit/effects/effect_pipeline.h"
 #include "media/decoder.h"
 #include "media/dispatcher.h"

@@ -4,15 +4,15 @@
 #include <QProgressBar>
 #include <QLabel>
 
-#include "app/core/dvd_source.h"
-#include "app/core/dvd_title_loader.h"
-#include "app/core/dvd_title_loader_probe.h"
+#include "core/dvd_source.h"
+#include "core/dvd_title_loader.h"
+#include "core/dvd_title_loader_probe.h"
 #include "app/forms.h"
 #include "app/loaddvd_windows.h"
 #include "app/main_window.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
 #include "media/decoder.h"
 
 #include <QImage>

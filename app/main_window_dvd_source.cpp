@@ -6,9 +6,9 @@
 #include <QFileDialog>
 #include <QMenu>
 
-#include "app/core/dvd_source.h"
+#include "core/dvd_source.h"
 #include "app/main_window.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/vorn_button.h"
 
 namespace tess {
 

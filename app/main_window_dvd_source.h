@@ -1,5 +1,5 @@
 // The DVD source menu and its dialogs, on Qt: the window side of the logic in
-// app/core/dvd_source.h.
+// core/dvd_source.h.
 #pragma once
 
 #include <functional>

@@ -6,8 +6,8 @@
 #include <QMessageBox>
 
 #include "app/main_window.h"
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
 
 namespace tess {
 

@@ -8,13 +8,13 @@
 #include <QStyle>
 #include <QWheelEvent>
 
-#include "app/core/dvd_title_loader.h"
-#include "app/core/number_format.h"
+#include "core/dvd_title_loader.h"
+#include "core/number_format.h"
 #include "app/item_list_view.h"
 #include "app/main_window.h"
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
-#include "app/widgets/skin.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
+#include "widgets/skin.h"
 
 namespace tess {
 

@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/core/number_format.h"
+#include "core/number_format.h"
 #include "app/main_window.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/skin_track_bar.h"
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/skin.h"
+#include "widgets/skin_track_bar.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
 
 namespace tess {
 

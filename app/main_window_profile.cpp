@@ -16,8 +16,8 @@
 #include "app/forms.h"
 #include "app/item_list_view.h"
 #include "app/main_window.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_image.h"
 
 namespace tess {
 

@@ -1,5 +1,5 @@
 // The settings panel below the item list: the window side of
-// app/core/settings_panel.h.
+// core/settings_panel.h.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/vorn_button.h"
 
 namespace tess {
 namespace {

@@ -16,9 +16,9 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/option_window.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
 
 namespace tess {
 

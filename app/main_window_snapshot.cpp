@@ -6,12 +6,12 @@
 #include <QMenu>
 #include <QMessageBox>
 
-#include "app/core/dvd_source.h"
-#include "app/core/snapshot.h"
+#include "core/dvd_source.h"
+#include "core/snapshot.h"
 #include "app/main_window.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
 
 namespace tess {
 

@@ -22,13 +22,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "app/core/dvd_source.h"
-#include "app/core/settings_file.h"
+#include "core/dvd_source.h"
+#include "core/settings_file.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/main_window_update_schedule.h"
 #include "app/option_window.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/vorn_image.h"
 #include "media/dvd_input.h"
 #include "platform/power.h"
 #include "platform/shell.h"

@@ -13,12 +13,12 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include "app/core/after_action.h"
-#include "app/core/option_values.h"
-#include "app/core/settings_keys.h"
+#include "core/after_action.h"
+#include "core/option_values.h"
+#include "core/settings_keys.h"
 #include "app/forms.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_button.h"
 
 namespace tess {
 

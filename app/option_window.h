@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "app/core/conversion_control.h"
+#include "core/conversion_control.h"
 #include "app/main_window.h"
 
 class QButtonGroup;

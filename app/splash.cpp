@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "app/widgets/vorn_image.h"
+#include "widgets/vorn_image.h"
 
 namespace tess {
 

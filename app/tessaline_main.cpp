@@ -15,7 +15,7 @@
 #include "app/option_window.h"
 #include "app/splash.h"
 #include "app/update_window.h"
-#include "app/widgets/skin.h"
+#include "widgets/skin.h"
 #include "platform/single_instance.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "app/update_window.h"
 
-#include "app/widgets/skin.h"
+#include "widgets/skin.h"
 
 namespace tess {
 

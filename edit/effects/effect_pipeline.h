@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/item_model.h"
+#include "core/item_model.h"
 #include "edit/effects/old_line.h"
 #include "edit/effects/random_source.h"
 #include "media/bitmap.h"

@@ -15,7 +15,7 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/option_window.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/vorn_button.h"
 #include "tests/app/qt_app.h"
 
 namespace tess {

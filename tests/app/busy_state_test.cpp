@@ -13,9 +13,9 @@
 #include "app/edit_window.h"
 #include "app/forms.h"
 #include "app/main_window.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
 #include "tests/app/qt_app.h"
 
 namespace tess {

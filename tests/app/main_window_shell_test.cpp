@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "app/main_window.h"
-#include "app/widgets/skin.h"
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/skin.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
 #include "tests/app/qt_app.h"
 
 namespace tess {

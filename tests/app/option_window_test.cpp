@@ -15,14 +15,14 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/core/settings_file.h"
+#include "core/settings_file.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/main_window_update_schedule.h"
 #include "app/option_window.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/vorn_button.h"
 #include "tests/app/qt_app.h"
-#include "tests/app_core/test_conversion_items.h"
+#include "tests/core/test_conversion_items.h"
 #include "tests/media/test_transcoder_util.h"
 
 namespace tess {

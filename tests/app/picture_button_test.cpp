@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QTest>
 
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_fade.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_fade.h"
+#include "widgets/vorn_image.h"
 #include "tests/app/qt_app.h"
 
 namespace tess {

@@ -10,10 +10,10 @@
 #include <QTimer>
 
 #include "app/busy_window.h"
-#include "app/core/settings_file.h"
+#include "core/settings_file.h"
 #include "app/forms.h"
 #include "app/main_window.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/vorn_image.h"
 #include "tests/app/qt_app.h"
 
 namespace tess {

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <clocale>
 
-#include "app/widgets/skin.h"
+#include "widgets/skin.h"
 
 namespace tess::testing {
 

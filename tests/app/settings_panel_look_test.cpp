@@ -13,7 +13,7 @@
 #include <QStyleOptionComboBox>
 
 #include "app/main_window.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/vorn_image.h"
 #include "tests/app/qt_app.h"
 
 namespace tess {

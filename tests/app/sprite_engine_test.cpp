@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-#include "app/widgets/sprite_engine.h"
+#include "widgets/sprite_engine.h"
 #include "tests/app/qt_app.h"
 
 namespace tess {

@@ -14,7 +14,7 @@
 #include "app/main_window.h"
 #include "app/main_window_update_schedule.h"
 #include "app/option_window.h"
-#include "app/widgets/skin.h"
+#include "widgets/skin.h"
 #include "tests/app/qt_app.h"
 
 namespace tess {

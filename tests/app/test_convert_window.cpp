@@ -9,10 +9,10 @@
 #include <QTest>
 
 #include "app/main_window.h"
-#include "app/widgets/vorn_image.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
+#include "widgets/vorn_button.h"
 #include "tests/app/qt_app.h"
-#include "tests/app_core/test_conversion_items.h"
+#include "tests/core/test_conversion_items.h"
 #include "tests/media/test_transcoder_util.h"
 
 namespace tess {

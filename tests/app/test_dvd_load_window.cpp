@@ -12,13 +12,13 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "app/core/dvd_source.h"
-#include "app/core/dvd_title_loader.h"
+#include "core/dvd_source.h"
+#include "core/dvd_title_loader.h"
 #include "app/forms.h"
 #include "app/loaddvd_windows.h"
 #include "app/main_window.h"
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
 #include "media/dvd_input.h"
 #include "tests/app/qt_app.h"
 #include "tests/dvd/dvd_fixture.h"

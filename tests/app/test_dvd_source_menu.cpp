@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "app/core/dvd_source.h"
+#include "core/dvd_source.h"
 #include "app/main_window.h"
 #include "app/main_window_dvd_source.h"
 #include "tests/app/qt_app.h"

@@ -12,8 +12,8 @@
 
 #include "app/item_list_view.h"
 #include "app/main_window.h"
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
 #include "tests/app/qt_app.h"
 #include "tests/media/fixture_paths.h"
 

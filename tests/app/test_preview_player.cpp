@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "app/main_window.h"
-#include "app/widgets/skin_track_bar.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/skin_track_bar.h"
+#include "widgets/vorn_button.h"
 #include "media/input_source.h"
 #include "tests/app/qt_app.h"
 #include "tests/media/fixture_paths.h"

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "app/main_window.h"
-#include "app/widgets/vorn_button.h"
+#include "widgets/vorn_button.h"
 #include "media/dvd_input.h"
 #include "tests/app/qt_app.h"
-#include "tests/app_core/picture_probe.h"
+#include "tests/core/picture_probe.h"
 #include "tests/dvd/dvd_fixture.h"
 #include "tests/media/fixture_paths.h"
 

@@ -14,8 +14,8 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/splash.h"
-#include "app/widgets/vorn_button.h"
-#include "app/widgets/vorn_image.h"
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
 #include "tests/app/qt_app.h"
 
 namespace tess {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/core/dvd_source.h"
+#include "core/dvd_source.h"
 
 namespace tess::dvdtest {
 

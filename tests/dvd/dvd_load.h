@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/core/dvd_title_loader.h"
-#include "app/core/dvd_title_loader_probe.h"
+#include "core/dvd_title_loader.h"
+#include "core/dvd_title_loader_probe.h"
 #include "dvd_lib.h"
 #include "media/decoder.h"
 #include "media/dvd_input.h"

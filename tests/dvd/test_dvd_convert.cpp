@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/core/settings_panel.h"
+#include "core/settings_panel.h"
 #include "dvd_fixture.h"
 #include "dvd_load.h"
 #include "media/decoder.h"
 #include "test_dvd_stream_helpers.h"
-#include "tests/app_core/test_conversion_run.h"
+#include "tests/core/test_conversion_run.h"
 
 namespace tess {
 namespace {

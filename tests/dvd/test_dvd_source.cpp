@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/dvd_source.h"
+#include "core/dvd_source.h"
 #include "dvd_fixture.h"
 #include "dvd_lib.h"
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <optional>
 
-#include "app/core/dvd_title_loader.h"
-#include "app/core/dvd_title_loader_probe.h"
-#include "app/core/number_format.h"
+#include "core/dvd_title_loader.h"
+#include "core/dvd_title_loader_probe.h"
+#include "core/number_format.h"
 #include "dvd_fixture.h"
 #include "dvd_lib.h"
 #include "dvd_load.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "app/core/option_builder.h"
+#include "core/option_builder.h"
 #include "edit/effects/effect_pipeline.h"
 #include "media/transcoder.h"
 #include "tests/media/fixture_paths.h"

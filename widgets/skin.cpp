@@ -1,0 +1,160 @@
+#include "widgets/skin.h"
+
+#include "widgets/vorn_button.h"
+#include "widgets/vorn_image.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QWidget>
+#include <QWindow>
+
+static void InitPictureResources() { Q_INIT_RESOURCE(pictures); }
+
+namespace tess {
+
+void LoadPictureResources() {
+  static const bool done = (InitPictureResources(), true);
+  (void)done;
+}
+
+namespace {
+QString& ProgramFolderOverride() {
+  static QString folder;
+  return folder;
+}
+}  // namespace
+
+QString ProgramFolder() {
+  if (!ProgramFolderOverride().isEmpty()) return ProgramFolderOverride();
+  return QCoreApplication::applicationDirPath() + "/";
+}
+
+void SetProgramFolder(const QString& folder) {
+  ProgramFolderOverride() = folder.isEmpty() || folder.endsWith('/') ? folder : folder + "/";
+}
+
+QFont SkinFont(int pixelSize, bool bold) {
+  QFont f(QStringLiteral("Liberation Sans"));
+  f.setPixelSize(pixelSize);
+  f.setBold(bold);
+  f.setStyleHint(QFont::SansSerif);
+  return f;
+}
+
+const QString& SkinStyleSheet() {
+  static const QString sheet = QStringLiteral(R"(
+QWidget { font-family: "Liberation Sans"; font-size: 11px; color: #2b3340; }
+QLabel { background: transparent; }
+QLineEdit { background: #ffffff; border: 1px solid #c3c8d2; border-radius: 3px;
+            padding: 0 4px; color: #6b7482; selection-background-color: #2f7dd1; }
+QLineEdit:disabled { background: #f4f5f8; color: #6b7482; }
+QComboBox { background: #ffffff; border: 1px solid #c3c8d2; border-radius: 3px; padding: 1px 2px 1px 5px; }
+QComboBox:disabled { background: #eef0f4; color: #9aa1ad; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 13px; border: none; }
+QComboBox::down-arrow { image: url(:/pictures/skin_arrow.png); }
+QComboBox::down-arrow:disabled { image: url(:/pictures/skin_arrow_disabled.png); }
+QComboBox QAbstractItemView { background: #ffffff; border: 1px solid #c3c8d2;
+            selection-background-color: #2f7dd1; selection-color: #ffffff; }
+QCheckBox, QRadioButton { spacing: 5px; }
+QCheckBox:disabled { color: #9aa1ad; }
+QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid #8f98a6; border-radius: 2px; background: #ffffff; }
+QCheckBox::indicator:hover { border-color: #2f7dd1; }
+QCheckBox::indicator:checked { background: #2f7dd1; border-color: #2263ad; image: url(:/pictures/skin_check.png); }
+QCheckBox::indicator:disabled { background: #eef0f4; border-color: #c3c8d2; }
+QCheckBox::indicator:checked:disabled { background: #a9c4e6; border-color: #a9c4e6; }
+QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfe, stop:1 #e6e9ef);
+              border: 1px solid #b9bfca; border-radius: 4px; padding: 3px 14px; }
+QPushButton:hover { border-color: #2f7dd1; }
+QPushButton:pressed { background: #dde3ec; }
+QGroupBox { border: 1px solid #cfd4dc; border-radius: 5px; margin-top: 8px; padding-top: 6px; }
+QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }
+QMenu { background: #ffffff; border: 1px solid #b9bfca; padding: 4px 0; }
+QMenu::item { padding: 5px 26px 5px 22px; }
+QMenu::item:selected { background: #2f7dd1; color: #ffffff; }
+QMenu::item:disabled { color: #a4abb6; }
+QMenu::separator { height: 1px; background: #e1e4ea; margin: 4px 8px; }
+QScrollBar:vertical { background: #eef0f4; width: 12px; margin: 0; }
+QScrollBar::handle:vertical { background: #c3c9d3; min-height: 24px; border-radius: 5px; margin: 1px 2px; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
+)");
+  return sheet;
+}
+
+QRegion RoundedRegion(int width, int height) {
+  if (width <= 0 || height <= 0) return QRegion();
+  // Build the outline row by row so that it is exact to the pixel: each
+  // corner row is inset by where a 9 x 9 ellipse crosses it.
+  constexpr double r = 4.5;
+  QRegion region;
+  const int corner = 5;
+  region += QRect(0, corner, width, std::max(0, height - 2 * corner));
+  for (int row = 0; row < corner && row < height; ++row) {
+    const double dy = r - (row + 0.5);
+    const double dx = dy > 0 ? r - std::sqrt(std::max(0.0, r * r - dy * dy)) : 0;
+    const int inset = static_cast<int>(std::lround(dx));
+    const QRect line(inset, row, width - 2 * inset, 1);
+    region += line;
+    region += line.translated(0, height - 1 - 2 * row);
+  }
+  return region;
+}
+
+WindowDragger::WindowDragger(QWidget* window) : QObject(window), window_(window) {
+  StartSystemMove = [](QWindow* w) { return w && w->startSystemMove(); };
+}
+
+void WindowDragger::AddHandle(QWidget* handle) { handle->installEventFilter(this); }
+
+bool WindowDragger::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton && e->button() != Qt::MiddleButton) return false;
+      auto* handle = qobject_cast<QWidget*>(watched);
+      if (handle && !handle->isEnabled()) return false;
+      ++movesStarted_;
+      manual_ = !StartSystemMove(window_->windowHandle());
+      grabOffset_ = e->globalPosition().toPoint() - window_->pos();
+      return true;
+    }
+    case QEvent::MouseMove:
+      if (manual_) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        window_->move(e->globalPosition().toPoint() - grabOffset_);
+        return true;
+      }
+      return false;
+    case QEvent::MouseButtonRelease:
+      manual_ = false;
+      return false;
+    default:
+      return false;
+  }
+}
+
+TVornButton* MakePictureButton(QWidget* parent, const char* picture, int x, int y) {
+  auto* b = new TVornButton(parent);
+  b->SetPicture(QString(":/pictures/") + picture);
+  b->move(x, y);
+  return b;
+}
+
+BorderlessParts MakeBorderless(QWidget* window, const QString& title, QSize size, const char* picture) {
+  BorderlessParts parts;
+  window->setWindowTitle(title);
+  window->setFixedSize(size);
+  window->setStyleSheet(SkinStyleSheet());
+  window->setFont(SkinFont(11));
+  parts.Back = new TVornImage(window);
+  parts.Back->SetPicture(QString(":/pictures/") + picture);
+  parts.Back->setGeometry(QRect(QPoint(0, 0), size));
+  parts.Back->setCursor(Qt::ArrowCursor);
+  window->setMask(RoundedRegion(size.width(), size.height()));
+  parts.Dragger = new WindowDragger(window);
+  parts.Dragger->AddHandle(parts.Back);
+  return parts;
+}
+
+}  // namespace tess
