@@ -30,8 +30,8 @@ constexpr std::array kNamedKeys = {
     &setting::Snap,       &setting::OutputDIR,  &setting::SnapDIR, &setting::LoadDVDTip,
     &setting::LoadDVDMode, &setting::Merge_Tip, &setting::Date,    &setting::Date_count,
     &setting::ThreadMode, &setting::BatchCount, &setting::Sound,   &setting::SoundFile,
-    &setting::Updata,     &setting::Autoupdata, &setting::Default, &setting::Root,
-    &setting::Subitem};
+    &setting::Updata,     &setting::Autoupdata, &setting::UpdateServer, &setting::Default,
+    &setting::Root,       &setting::Subitem};
 
 // Table order: [Setup], [ProFiles] Default, Recent_1 .. Recent_16, [LastClick].
 constexpr std::array<const SettingKey*, kNamedKeys.size() + kRecentCount> MakeTable() {

@@ -56,6 +56,8 @@ inline constexpr SettingKey Sound{"Setup", "Sound", F::Boolean, "", 1};
 inline constexpr SettingKey SoundFile{"Setup", "SoundFile", F::Text, "", 0, FolderDefault::SoundFile};
 inline constexpr SettingKey Updata{"Setup", "Updata", F::Boolean, "", 1};
 inline constexpr SettingKey Autoupdata{"Setup", "Autoupdata", F::Integer, "", 1};
+// The maker's update server; the check fetches "/update/tessaline/up.txt" from it.
+inline constexpr SettingKey UpdateServer{"Setup", "UpdateServer", F::Text, "https://www.tessaline.example.org", 0};
 // [ProFiles]; Recent_1 .. Recent_16 through RecentKey(n)
 inline constexpr SettingKey Default{"ProFiles", "Default", F::Integer, "", 0};
 // [LastClick], written and never read

@@ -274,12 +274,13 @@ TEST(Settings, DefaultsWithoutAFile) {
   EXPECT_TRUE(settings.ReadBool(setting::Sound));
   EXPECT_TRUE(settings.ReadBool(setting::Updata));
   EXPECT_EQ(settings.ReadInteger(setting::Autoupdata), 1);
+  EXPECT_EQ(settings.ReadText(setting::UpdateServer), "https://www.tessaline.example.org");
   EXPECT_EQ(settings.ReadInteger(setting::Default), 0);
   for (int n = 1; n <= kRecentCount; ++n) EXPECT_EQ(settings.ReadInteger(RecentKey(n)), -1) << n;
   EXPECT_FALSE(fs::exists(settings.FilePath())) << "reading must not create the file";
 
   // Every key of the table is reachable and has a sane form.
-  EXPECT_EQ(AllSettingKeys().size(), 17u + kRecentCount);
+  EXPECT_EQ(AllSettingKeys().size(), 18u + kRecentCount);
   for (const SettingKey* key : AllSettingKeys()) EXPECT_FALSE(key->Name.empty());
   EXPECT_THROW(RecentKey(0), std::out_of_range);
   EXPECT_THROW(RecentKey(17), std::out_of_range);
