@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QMovie>
 
-#include "app/edit_window.h"
+#include "edit/edit_window.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "widgets/skin.h"

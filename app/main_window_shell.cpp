@@ -12,7 +12,7 @@
 #include <exception>
 
 #include "app/about_window.h"
-#include "app/edit_window.h"
+#include "edit/edit_window.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/option_window.h"
@@ -148,6 +148,10 @@ void TForm1::Edit_buttonClick() {
   CentreOnScreen(Form_EDIT);
   Form_EDIT->exec();
   show();
+  // The item's trim, crop and strengths may have changed: its row shows them.
+  if (RUN_Button) RUN_Button->setEnabled(true);
+  PaintBox1Paint();
+  FocusList();
   emit EditWindowReturned();
 }
 

@@ -3,12 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <clocale>
 #include <memory>
 
 #include "app/about_window.h"
 #include "app/busy_window.h"
-#include "app/edit_window.h"
+#include "edit/edit_window.h"
 #include "app/forms.h"
 #include "app/loaddvd_windows.h"
 #include "app/main_window.h"
@@ -42,7 +43,13 @@ int main(int argc, char** argv) {
 
   auto form1 = std::make_unique<tess::TForm1>();
   if (!form1->Created()) return 1;
-  auto edit = std::make_unique<tess::TForm_EDIT>();
+  auto edit = std::make_unique<tess::TForm_EDIT>(form1->State);
+  if (!edit->Created()) {
+    QMessageBox(QMessageBox::NoIcon, tess::kAppTitle, QString::fromLatin1(tess::TForm_EDIT::kClipMissing),
+                QMessageBox::Ok)
+        .exec();
+    return 1;
+  }
   tess::Form_EDIT = edit.get();
   auto about = std::make_unique<tess::TForm_about>();
   tess::Form_about = about.get();
@@ -58,6 +65,13 @@ int main(int argc, char** argv) {
   tess::Form_loaddvdprogress = loaddvdprogress.get();
   auto wait = std::make_unique<tess::TForm_wait>();
   tess::Form_wait = wait.get();
+  edit->ShowMessage = [e = edit.get()](const QString& text) {
+    QMessageBox(QMessageBox::NoIcon, tess::kAppTitle, text, QMessageBox::Ok, e).exec();
+  };
+  edit->ShowBusyWindow = [w = wait.get()](bool shown) {
+    if (!shown) w->close();
+    else if (!w->isVisible()) w->ShowBusy();
+  };
 
   tess::TForm1* main = form1.get();
   QObject::connect(main, &tess::TForm1::Closed, &app, &QApplication::quit, Qt::QueuedConnection);

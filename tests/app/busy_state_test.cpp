@@ -10,7 +10,7 @@
 
 #include "app/busy_state.h"
 #include "app/busy_window.h"
-#include "app/edit_window.h"
+#include "edit/edit_window.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "widgets/skin.h"
@@ -108,7 +108,7 @@ TEST(BusyWindow, CentresOverTheEditWindowWhenBothShow) {
   testing::FakeDesktop desktop;
   testing::MemorySettings settings;
   TForm1 form(desktop.Services(), settings.Access());
-  TForm_EDIT edit;
+  TForm_EDIT edit(form.State);
   TForm_wait wait;
   Form_EDIT = &edit;
   form.show();

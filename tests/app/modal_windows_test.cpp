@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "app/about_window.h"
-#include "app/edit_window.h"
+#include "edit/edit_window.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/option_window.h"
@@ -43,7 +43,7 @@ TEST(ModalWindows, EditOptionsAndAboutOpenModallyAndCentred) {
   testing::FakeDesktop desktop;
   testing::MemorySettings settings;
   TForm1 form(desktop.Services(), settings.Access());
-  TForm_EDIT edit;
+  TForm_EDIT edit(form.State);
   TForm_option options;
   TForm_about about;
   Form_EDIT = &edit;
