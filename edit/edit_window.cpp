@@ -393,6 +393,22 @@ bool TForm_EDIT::OpenInput() {
   return decoder_->VideoStreamCount() > 0;
 }
 
+bool TForm_EDIT::OpenInBusyState() {
+  bool opened;
+  {
+    WaitGuard busy(*this, true);
+    opened = OpenInput();
+  }
+  if (!opened) {
+    // The views keep what they showed, but no crop is taken from a frame of
+    // another item.
+    FrameBitmap.Clear();
+    CropGeometry(false);
+    Message(kLoadFailed);
+  }
+  return opened;
+}
+
 bool TForm_EDIT::ShowFirstFrame() {
   decoder_->SeekTo(Timeline.StartSeekTarget());
   if (!decoder_->DecodeNextFrame()) return false;
@@ -440,17 +456,7 @@ void TForm_EDIT::FormActivate() {
     Message(kTooShort);
     return;
   }
-  bool opened;
-  {
-    WaitGuard busy(*this, true);
-    opened = OpenInput();
-  }
-  if (!opened) {
-    FrameBitmap.Clear();
-    CropGeometry(false);
-    Message(kLoadFailed);
-    return;
-  }
+  if (!OpenInBusyState()) return;
   const bool picture = ShowFirstFrame();
   Pipeline.RewindOldFilmClip();
   CropGeometry(true);
@@ -471,15 +477,7 @@ void TForm_EDIT::VornButton3Click() {
     Message(kTooShort);
     return;
   }
-  bool opened;
-  {
-    WaitGuard busy(*this, true);
-    opened = OpenInput();
-  }
-  if (!opened) {
-    Message(kLoadFailed);
-    return;
-  }
+  if (!OpenInBusyState()) return;
   // The crop frame covers the whole view again, whatever the item stored.
   CropGeometry(false);
   if (ShowFirstFrame()) RequestRender();

@@ -210,6 +210,8 @@ class TForm_EDIT : public QDialog, private effects::PreviewSteps {
   // Building blocks of an opening.
   void LoadItemValues();
   bool OpenInput();  // inside the busy state; true when a video stream opened
+  // OpenInput in the busy state; "Title loading failed." when nothing opened.
+  bool OpenInBusyState();
   bool ShowFirstFrame();
   void CropGeometry(bool fromItem);
   void LayoutTimeline();

@@ -66,17 +66,7 @@ void TForm_EDIT::file_samll_bmpMouseDown(Qt::MouseButton button, int x) {
   Timer1.stop();
   pause_button->hide();
   Play_Button->show();
-  bool opened;
-  {
-    WaitGuard busy(*this, true);
-    opened = OpenInput();
-  }
-  if (!opened) {
-    FrameBitmap.Clear();
-    CropGeometry(false);
-    Message(kLoadFailed);
-    return;
-  }
+  if (!OpenInBusyState()) return;
   if (ShowFirstFrame()) {
     Label8->setText(QString::fromStdString(MicrosecondsToTimeStr(Timeline.TrimStart())));
     start_button->setEnabled(false);
