@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 extern "C" {
+#include <libavcodec/packet.h>
 #include <libavutil/avutil.h>
+#include <libavutil/frame.h>
 #include <libavutil/rational.h>
 }
 
@@ -27,5 +30,15 @@ int64_t FromMicroseconds(int64_t us, AVRational tb);
 double RationalToDouble(AVRational r);
 // A rational is usable when both terms are positive.
 inline bool IsValidRational(AVRational r) { return r.num > 0 && r.den > 0; }
+
+// Owners of a frame or packet that free it with its references.
+struct FrameDeleter {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+struct PacketDeleter {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
 }  // namespace tess::media

@@ -1,20 +1,30 @@
 // Runs the tasks of a transcoder on worker threads and reports on them.
 //
-//   main thread                 worker thread of task t (one per running task)
-//   -----------                 ----------------------------------------------
-//   StartTask(n) --starts-->    open input k -> read -> decoded frame
-//                                  |                      |
-//                                  |      [input hook: frame -> BGR bitmap -> handler -> frame]
-//                                  |                      v
-//                                  |      picture graph: input -vf, output -vf, -s, even size, fps
-//                                  |                      v
-//                                  |      [output hook]  -> picture encoder --+
-//                                  |      sound graph: -vol, format/rate/layout +-> muxer -> file
-//                                  |        -> sample queue -> sound encoder ---+
+//   main thread                 threads of task t (one set per running task)
+//   -----------                 --------------------------------------------
+//   StartTask(n) --starts-->    read-ahead: open input k -> read -> decoded frames
+//                                  |            (a few frames ahead; bounded queue)
+//                                  v
+//                               worker (picture thread): pictures | sound frames
+//                                  |                      |              |
+//                                  |      [input hook: frame -> BGR      |
+//                                  |       bitmap -> handler -> frame]   |
+//                                  |                      v              v
+//                                  |      picture graph: input -vf,   sound thread:
+//                                  |      output -vf, -s, even size,  -vol, format/
+//                                  |      fps                         rate/layout ->
+//                                  |                      v           sample queue ->
+//                                  |      [output hook] -> picture    sound encoder
+//                                  |                      encoder        |
+//                                  |                      v              v
+//                                  |      muxer -> file  <-- packets in order (bounded)
 //                                  '-- next input of a join, timestamps continued
 //   progress  <--posted--       ticker thread: every 500 ms, for each running task
 //   terminate <--posted--       worker end: task t; the last one to end also -1
 //
+// The sound thread's packets reach the muxer at the place where one thread
+// would have written them, so the output does not depend on which thread ran
+// ahead (see media/sound_branch.h); hooks run on the picture thread only.
 // Events go out through PostToMainThread in the order they happened, and none
 // follows the -1 of a run. Workers never wait for the main thread; StopTasks
 // (true) waits for the workers.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 extern "C" {
-#include <libavutil/audio_fifo.h>
 #include <libavutil/avutil.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
@@ -18,6 +18,8 @@ extern "C" {
 #include "media/filter_graph.h"
 #include "media/hook_bridge.h"
 #include "media/muxer.h"
+#include "media/read_ahead.h"
+#include "media/sound_branch.h"
 #include "media/target_presets.h"
 
 namespace tess::media {
@@ -30,22 +32,22 @@ constexpr int kMaxSkippedErrors = 8;
 // Packets held back while waiting for a stream's first frame; past this the
 // missing stream is given up (or, for sound, started from the input's facts).
 constexpr size_t kMaxPendingPackets = 2048;
-// How far a sound frame's time may stray from the samples written before its
-// input's sound is padded or cut to it (see Pipeline::WriteSamples).
-constexpr int64_t kAudioSyncToleranceUs = 40000;
+// Once the sound runs on its own thread: how many of its commands may wait
+// for their products to be muxed, and how many entries the packet order may
+// hold, before the picture thread waits for the sound (a fraction of a second
+// of both).
+constexpr size_t kMaxSoundCommands = 32;
+constexpr size_t kMaxOrdered = 64;
 
 enum Slot { kVideo = 0, kAudio = 1, kSubtitle = 2, kSlots = 3 };
-
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 bool IsImageCodec(AVCodecID id) {
   return id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_BMP;
 }
 
-// Where the run stands; everything lives on the worker thread.
+// Where the run stands. Everything lives on the task's worker thread (the
+// picture thread) but the sound branch and the input's read-ahead, which run
+// beside it on threads of their own.
 class Pipeline {
  public:
   Pipeline(const std::vector<TaskInput>& inputs, const TaskOutput& output, int taskIndex,
@@ -54,9 +56,8 @@ class Pipeline {
         hooks_(hooks) {}
 
   ~Pipeline() {
+    sound_.reset();  // its thread ends before anything it could reach goes
     avcodec_free_context(&venc_);
-    avcodec_free_context(&aenc_);
-    if (fifo_) av_audio_fifo_free(fifo_);
     for (auto& p : pending_) av_packet_free(&p.second);
     av_packet_free(&packet_);
   }
@@ -77,15 +78,17 @@ class Pipeline {
   bool EncodeVideo(AVFrame* frame);
   bool OpenVideo(const AVFrame* first);
 
-  // Sound.
-  bool AudioFrame(const AVFrame* decoded, int64_t relUs, size_t k);
-  bool DrainAudioGraph();
-  bool EnsureAudioEncoder(const AVFrame* sample);
-  bool WriteSamples(const AVFrame* frame, int64_t startSample);
-  bool PadSilenceTo(int64_t sample);
-  bool EncodeAudioFromFifo(bool flush);
+  // Sound: run here until the header is written, posted to the sound thread
+  // from then on.
+  bool Sound(SoundCommand command);
+  bool SoundHere(const SoundCommand& command);
+  const AVCodecContext* aenc() const { return sound_ ? sound_->encoder() : nullptr; }
+  // Hands the sound's products to the muxer in their place in the packet
+  // order; waits for the sound with wait, or when the order grew too long.
+  bool Deliver(bool wait);
 
   bool Emit(int slot, AVPacket* packet, AVRational tb);
+  bool WriteNow(int slot, AVPacket* packet, AVRational tb);
   bool MaybeWriteHeader(bool force);
   void UpdateProgress(int64_t us) {
     if (us > control_.currentUs.load(std::memory_order_relaxed))
@@ -121,19 +124,42 @@ class Pipeline {
   bool videoLimitReached_ = false;
 
   // Sound state.
-  FilterGraph agraph_;
-  AVCodecContext* aenc_ = nullptr;
-  AVAudioFifo* fifo_ = nullptr;
-  int64_t samplesWritten_ = 0;   // into the fifo, on the output timeline
-  int64_t samplesEncoded_ = 0;
-  int64_t audioLimitSamples_ = -1;
-  bool segmentAligned_ = false;  // this input's sound placed at its time
+  class SoundOut : public SoundBranch::Output {
+   public:
+    SoundOut(Pipeline& p, bool replay) : p_(p), replay_(replay) {}
+    bool Packet(AVPacket* packet, AVRational tb) override {
+      return replay_ ? p_.WriteNow(kAudio, packet, tb) : p_.Emit(kAudio, packet, tb);
+    }
+    bool Opened(const AVCodecContext* encoder) override {
+      p_.slotTb_[kAudio] = encoder->time_base;
+      return p_.MaybeWriteHeader(false);
+    }
+    void Progress(int64_t us) override {
+      if (!p_.venc_) p_.UpdateProgress(us);
+    }
+
+   private:
+    Pipeline& p_;
+    bool replay_;
+  };
+  std::unique_ptr<SoundBranch> sound_;
+  SoundOut soundHere_{*this, false}, soundReplay_{*this, true};
 
   // Muxing.
   bool headerWritten_ = false;
   int streamOf_[kSlots] = {-1, -1, -1};
   AVRational slotTb_[kSlots] = {{1, 1}, {1, 1}, {1, 1}};
   std::vector<std::pair<int, AVPacket*>> pending_;
+  // After the header, while sound commands are out: the packets in the order
+  // one thread would have written them, a null packet standing for the
+  // products of the next posted sound command.
+  struct Ordered {
+    int slot = kAudio;
+    PacketPtr packet;
+    AVRational tb{1, 1};
+  };
+  std::deque<Ordered> order_;
+  bool orderFailed_ = false;
 };
 
 TaskResult Pipeline::Run() {
@@ -148,9 +174,17 @@ TaskResult Pipeline::Run() {
     return result;  // stopped: neither flag
   }
   if (ok && venc_) ok = EncodeVideo(nullptr);
-  if (ok && aenc_) ok = EncodeAudioFromFifo(true);
+  if (ok) ok = Deliver(true);
+  if (ok && sound_) ok = SoundHere(SoundCommand(SoundCommand::Kind::Flush));
   if (ok) ok = MaybeWriteHeader(true);
-  if (ok && !venc_ && !aenc_) ok = Fail("The output file would hold no stream: nothing was decoded");
+  if (ok && !venc_ && !aenc()) ok = Fail("The output file would hold no stream: nothing was decoded");
+  if (!ok && !orderFailed_) {
+    // This failure comes after everything still in the packet order; a
+    // failure of the sound there came first and is the one to report.
+    std::string later = error_;
+    error_.clear();
+    if (Deliver(true)) error_ = later;
+  }
   if (ok) {
     std::string err;
     ok = mux_.Finish(&err) || Fail(err);
@@ -189,6 +223,9 @@ bool Pipeline::Setup() {
     acodec_ = FindOutputEncoder(fmt, o_.audioCodec, AVMEDIA_TYPE_AUDIO, &err);
     if (!acodec_) return Fail(err);
   }
+  outLimitUs_ = o_.durationUs;
+  if (wantAudio_)
+    sound_ = std::make_unique<SoundBranch>(inputs_, o_, acodec_, mux_.needsGlobalHeader(), outLimitUs_);
   if (!wantVideo_ && !wantAudio_) return Fail("The output file would hold no stream");
 
   // Subtitles of a single input: copied where the container stores them.
@@ -212,7 +249,6 @@ bool Pipeline::Setup() {
       }
   }
   if (vcodec_) outRate_ = SnapFrameRate(vcodec_, outRate_);
-  outLimitUs_ = o_.durationUs;
 
   if (!mux_.Open(&err)) return Fail(err);
   if (o_.packetSize) mux_.SetOption("packetsize", *o_.packetSize);
@@ -245,19 +281,21 @@ bool Pipeline::RunInput(size_t k, bool last, bool* stopAll) {
   bool videoDone = !videoActive, audioDone = !audioActive;
   int64_t videoEnd = 0, audioEnd = 0, lastVideoRel = -frameUs;
   int skipped = 0;
-  segmentAligned_ = false;
 
+  auto reader = std::make_unique<ReadAhead>(*source);
+  ReadAhead::Item item;
   while (!(videoDone && audioDone)) {
     if (control_.stop.load(std::memory_order_relaxed)) {
       *stopAll = true;
       return true;
     }
-    InputItem item;
-    int r = source->read(item);
+    if (!Deliver(false)) return false;
+    reader->Next(&item);
+    int r = item.result;
     if (r == AVERROR_EOF) break;
     if (r < 0) {
       if (r == AVERROR_INVALIDDATA && ++skipped <= kMaxSkippedErrors) continue;
-      std::string why = source->lastError();
+      const std::string& why = item.error;
       return Fail("Read error in '" + in.name + "': " + (why.empty() ? AvErrorText(r) : why));
     }
     if (item.kind == InputItem::Kind::Video && item.frame && !videoDone) {
@@ -268,11 +306,11 @@ bool Pipeline::RunInput(size_t k, bool last, bool* stopAll) {
         videoDone = true;
         continue;
       }
-      if (!VideoFrame(item.frame, offsetUs_ + rel, k)) return false;
+      if (!VideoFrame(item.frame.get(), offsetUs_ + rel, k)) return false;
       videoEnd = std::max(videoEnd, rel + frameUs);
       if (videoLimitReached_) videoDone = true;
     } else if (item.kind == InputItem::Kind::Audio && item.frame && !audioDone) {
-      const AVFrame* f = item.frame;
+      const AVFrame* f = item.frame.get();
       int64_t rel = item.ptsUs == AV_NOPTS_VALUE ? audioEnd : item.ptsUs - start;
       int64_t len = f->sample_rate > 0 ? av_rescale(f->nb_samples, 1000000, f->sample_rate) : 0;
       if (rel + len <= 0) continue;
@@ -280,11 +318,14 @@ bool Pipeline::RunInput(size_t k, bool last, bool* stopAll) {
         audioDone = true;
         continue;
       }
-      if (!AudioFrame(f, rel, k)) return false;
+      SoundCommand c(SoundCommand::Kind::Frame, offsetUs_);
+      c.frame = std::move(item.frame);
+      c.relUs = rel;
+      if (!Sound(std::move(c))) return false;
       audioEnd = std::max(audioEnd, rel + len);
     } else if (item.kind == InputItem::Kind::Subtitle && item.packet && copySubtitles_ &&
                item.stream == in.subtitleStream) {
-      AVPacket* p = av_packet_clone(item.packet);
+      AVPacket* p = av_packet_clone(item.packet.get());
       if (!p) continue;
       int64_t base = offsetUs_ - start;
       if (p->pts != AV_NOPTS_VALUE) p->pts += base;
@@ -299,6 +340,7 @@ bool Pipeline::RunInput(size_t k, bool last, bool* stopAll) {
     }
   }
 
+  reader.reset();  // nothing more is needed from this input
   int64_t segment = std::max(videoEnd, audioEnd);
   if (limit > 0) segment = std::min(segment, limit);
   // Pictures: the graph ends at the end of this input's part (later inputs
@@ -309,18 +351,11 @@ bool Pipeline::RunInput(size_t k, bool last, bool* stopAll) {
     if (!DrainVideoGraph()) return false;
     vgraph_.Reset();
   }
-  if (agraph_.built()) {
-    agraph_.Close(AV_NOPTS_VALUE);
-    if (!DrainAudioGraph()) return false;
-    agraph_.Reset();
-  }
-  if (!last && wantAudio_) {
-    // Sound of a joined input is cut or padded to its part so that the next
-    // input starts in step with its pictures.
-    if (!EnsureAudioEncoder(nullptr)) return false;
-    int64_t end = av_rescale(offsetUs_ + segment, aenc_->sample_rate, 1000000);
-    if (!PadSilenceTo(end)) return false;
-    if (!EncodeAudioFromFifo(false)) return false;
+  if (sound_) {
+    SoundCommand c(SoundCommand::Kind::EndInput, offsetUs_);
+    c.segmentUs = segment;
+    c.last = last;
+    if (!Sound(std::move(c))) return false;
   }
   offsetUs_ += segment;
   if (outLimitUs_ > 0 && offsetUs_ >= outLimitUs_) *stopAll = true;
@@ -448,186 +483,38 @@ bool Pipeline::EncodeVideo(AVFrame* frame) {
 
 // ---- sound -----------------------------------------------------------------
 
-bool Pipeline::EnsureAudioEncoder(const AVFrame* sample) {
-  if (aenc_) return true;
-  int rate = 0, channels = 0;
-  AVSampleFormat format = AV_SAMPLE_FMT_NONE;
-  AVChannelLayout wanted{};
-  if (sample) {
-    rate = sample->sample_rate;
-    format = static_cast<AVSampleFormat>(sample->format);
-    av_channel_layout_copy(&wanted, &sample->ch_layout);
-  } else {
-    for (const TaskInput& in : inputs_)
-      if (in.audioStream >= 0) {
-        rate = in.streams[in.audioStream].sampleRate;
-        channels = in.streams[in.audioStream].channels;
-        break;
+bool Pipeline::SoundHere(const SoundCommand& command) {
+  return sound_->Run(command, soundHere_) || Fail(sound_->error());
+}
+
+bool Pipeline::Sound(SoundCommand command) {
+  if (!headerWritten_) return SoundHere(command);
+  order_.push_back(Ordered{});
+  sound_->Post(std::move(command));
+  return Deliver(false);
+}
+
+bool Pipeline::Deliver(bool wait) {
+  while (!order_.empty()) {
+    Ordered& front = order_.front();
+    if (front.packet) {
+      PacketPtr p = std::move(front.packet);
+      const int slot = front.slot;
+      const AVRational tb = front.tb;
+      order_.pop_front();
+      if (!WriteNow(slot, p.get(), tb)) {
+        orderFailed_ = true;
+        return false;
       }
-    av_channel_layout_default(&wanted, channels > 0 ? channels : 2);
-  }
-  if (o_.channels) {
-    av_channel_layout_uninit(&wanted);
-    av_channel_layout_default(&wanted, *o_.channels);
-  }
-  if (wanted.nb_channels <= 0) av_channel_layout_default(&wanted, 2);
-  if (o_.sampleRate) rate = *o_.sampleRate;
-  if (rate <= 0) rate = 44100;
-  AudioEncoderParams p;
-  p.sampleRate = ChooseSampleRate(acodec_, rate);
-  p.sampleFormat = ChooseSampleFormat(acodec_, format == AV_SAMPLE_FMT_NONE ? AV_SAMPLE_FMT_FLTP : format);
-  ChooseChannelLayout(acodec_, wanted, &p.layout);
-  av_channel_layout_uninit(&wanted);
-  std::string err;
-  bool ok = OpenAudioEncoder(acodec_, p, o_, mux_.needsGlobalHeader(), &aenc_, &err);
-  av_channel_layout_uninit(&p.layout);
-  if (!ok) return Fail(err);
-  fifo_ = av_audio_fifo_alloc(aenc_->sample_fmt, aenc_->ch_layout.nb_channels, 4096);
-  if (!fifo_) return Fail("Out of memory");
-  slotTb_[kAudio] = aenc_->time_base;
-  // Sound that starts late in a join begins where the task now stands.
-  samplesWritten_ = samplesEncoded_ = av_rescale(offsetUs_, aenc_->sample_rate, 1000000);
-  if (outLimitUs_ > 0) audioLimitSamples_ = av_rescale(outLimitUs_, aenc_->sample_rate, 1000000);
-  return MaybeWriteHeader(false);
-}
-
-bool Pipeline::AudioFrame(const AVFrame* decoded, int64_t relUs, size_t) {
-  if (!EnsureAudioEncoder(decoded)) return false;
-  if (!agraph_.Accepts(decoded)) {
-    if (agraph_.built()) {
-      agraph_.Close(AV_NOPTS_VALUE);
-      if (!DrainAudioGraph()) return false;
+      continue;
     }
-    std::string desc;
-    if (o_.volume && *o_.volume != 256) {
-      char v[64];
-      std::snprintf(v, sizeof v, "volume=%f", *o_.volume / 256.0);
-      desc = v;
-    }
-    std::string err;
-    if (!agraph_.BuildAudio(decoded, desc, aenc_->sample_fmt, aenc_->sample_rate, aenc_->ch_layout, &err))
-      return Fail(err);
-  }
-  FramePtr frame(av_frame_alloc());
-  if (!frame || av_frame_ref(frame.get(), decoded) < 0) return Fail("Out of memory");
-  // The graph counts in input samples, on the output timeline.
-  frame->pts = av_rescale(offsetUs_ + relUs, decoded->sample_rate, 1000000);
-  int r = agraph_.Push(frame.get());
-  if (r < 0) return Fail("Filter error: " + AvErrorText(r));
-  return DrainAudioGraph();
-}
-
-bool Pipeline::DrainAudioGraph() {
-  for (;;) {
-    FramePtr f(av_frame_alloc());
-    if (!f) return Fail("Out of memory");
-    int r = agraph_.Pull(f.get());
-    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-    if (r < 0) return Fail("Filter error: " + AvErrorText(r));
-    int64_t start = f->pts == AV_NOPTS_VALUE
-                        ? samplesWritten_
-                        : av_rescale_q(f->pts, agraph_.timeBase(), AVRational{1, aenc_->sample_rate});
-    if (!WriteSamples(f.get(), start)) return false;
-    if (!EncodeAudioFromFifo(false)) return false;
-  }
-}
-
-bool Pipeline::WriteSamples(const AVFrame* frame, int64_t start) {
-  int64_t count = frame->nb_samples;
-  // Within an input the sound is taken as contiguous, as the ffmpeg tool
-  // does, while its times stay within the tolerance of the samples written.
-  // The tolerance is wider than one frame of the common codecs (AC-3 32 ms,
-  // MP2/MP3 24-26 ms, AAC 21-23 ms at 44.1-48 kHz), so demuxers that guess
-  // the times of a packet's later frames, containers that round times to
-  // milliseconds and a clock that drifts slowly against the rate leave an
-  // ordinary file's sound untouched; and narrower than the holes that matter,
-  // such as the ~0.1 s of sound a DVD cell lacks before its last pictures,
-  // which written back to back would put every later chapter's sound early.
-  // The first sound of an input is always placed at its time.
-  const int64_t tolerance = segmentAligned_ ? av_rescale(kAudioSyncToleranceUs, aenc_->sample_rate, 1000000) : 0;
-  int64_t skip = 0;
-  if (start > samplesWritten_ + tolerance) {
-    // A hole in the sound: silence up to this frame's time.
-    if (!PadSilenceTo(start)) return false;
-  } else if (start < samplesWritten_ - tolerance) {
-    // Sound that overlaps what is already written: its overlap is cut away.
-    skip = std::min(count, samplesWritten_ - start);
-  }
-  // A frame cut away whole leaves the next one to be placed at its time, or
-  // the end of an overlap would follow on up to the tolerance late.
-  segmentAligned_ = skip < count;
-  count -= skip;
-  if (audioLimitSamples_ >= 0) count = std::min(count, audioLimitSamples_ - samplesWritten_);
-  if (count <= 0) return true;
-  const int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format));
-  const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
-  const int channels = frame->ch_layout.nb_channels;
-  void* planes[AV_NUM_DATA_POINTERS] = {nullptr};
-  const int nPlanes = planar ? channels : 1;
-  for (int i = 0; i < nPlanes; ++i)
-    planes[i] = frame->extended_data[i] + skip * bytes * (planar ? 1 : channels);
-  if (av_audio_fifo_write(fifo_, planes, static_cast<int>(count)) < count) return Fail("Out of memory");
-  samplesWritten_ += count;
-  return true;
-}
-
-bool Pipeline::PadSilenceTo(int64_t sample) {
-  if (audioLimitSamples_ >= 0) sample = std::min(sample, audioLimitSamples_);
-  while (samplesWritten_ < sample) {
-    int n = static_cast<int>(std::min<int64_t>(sample - samplesWritten_, 4096));
-    uint8_t** data = nullptr;
-    if (av_samples_alloc_array_and_samples(&data, nullptr, aenc_->ch_layout.nb_channels, n,
-                                           aenc_->sample_fmt, 0) < 0)
-      return Fail("Out of memory");
-    av_samples_set_silence(data, 0, n, aenc_->ch_layout.nb_channels, aenc_->sample_fmt);
-    int w = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(data), n);
-    av_freep(&data[0]);
-    av_freep(&data);
-    if (w < n) return Fail("Out of memory");
-    samplesWritten_ += n;
-    // A long hole is encoded as it is filled, not held whole in the fifo.
-    if (av_audio_fifo_size(fifo_) >= 65536 && !EncodeAudioFromFifo(false)) return false;
-  }
-  return true;
-}
-
-bool Pipeline::EncodeAudioFromFifo(bool flush) {
-  const bool anySize = aenc_->frame_size <= 0 ||
-                       (aenc_->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
-  const int chunk = aenc_->frame_size > 0 ? aenc_->frame_size : 1024;
-  for (;;) {
-    int have = av_audio_fifo_size(fifo_);
-    if (have <= 0 || (have < chunk && !flush)) break;
-    int n = std::min(have, chunk);
-    if (!anySize && n < chunk && !flush) break;
-    FramePtr f(av_frame_alloc());
-    if (!f) return Fail("Out of memory");
-    f->nb_samples = n;
-    f->format = aenc_->sample_fmt;
-    f->sample_rate = aenc_->sample_rate;
-    av_channel_layout_copy(&f->ch_layout, &aenc_->ch_layout);
-    if (av_frame_get_buffer(f.get(), 0) < 0) return Fail("Out of memory");
-    av_audio_fifo_read(fifo_, reinterpret_cast<void**>(f->extended_data), n);
-    f->pts = samplesEncoded_;
-    samplesEncoded_ += n;
-    int r = avcodec_send_frame(aenc_, f.get());
-    if (r < 0) return Fail("Audio encoding failed: " + AvErrorText(r));
-    for (;;) {
-      r = avcodec_receive_packet(aenc_, packet_);
-      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
-      if (r < 0) return Fail("Audio encoding failed: " + AvErrorText(r));
-      if (!Emit(kAudio, packet_, aenc_->time_base)) return false;
-    }
-    if (!venc_) UpdateProgress(av_rescale(samplesEncoded_, 1000000, aenc_->sample_rate));
-  }
-  if (flush) {
-    int r = avcodec_send_frame(aenc_, nullptr);
-    if (r < 0 && r != AVERROR_EOF) return Fail("Audio encoding failed: " + AvErrorText(r));
-    for (;;) {
-      r = avcodec_receive_packet(aenc_, packet_);
-      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
-      if (r < 0) return Fail("Audio encoding failed: " + AvErrorText(r));
-      if (!Emit(kAudio, packet_, aenc_->time_base)) return false;
+    const bool mustWait = wait || order_.size() > kMaxOrdered || sound_->outstanding() > kMaxSoundCommands;
+    SoundBranch::Replay r = sound_->ReplayNext(soundReplay_, mustWait);
+    if (r == SoundBranch::Replay::NotReady) return true;
+    order_.pop_front();
+    if (r == SoundBranch::Replay::Failed) {
+      orderFailed_ = true;
+      return Fail(sound_->error());
     }
   }
   return true;
@@ -638,16 +525,17 @@ bool Pipeline::EncodeAudioFromFifo(bool flush) {
 bool Pipeline::MaybeWriteHeader(bool force) {
   if (headerWritten_) return true;
   bool videoReady = !wantVideo_ || videoGivenUp_ || venc_;
-  bool audioReady = !wantAudio_ || aenc_;
+  bool audioReady = !wantAudio_ || aenc();
   if (!force && !(videoReady && audioReady)) {
     if (pending_.size() < kMaxPendingPackets) return true;
     // A stream that has not started by now: sound starts from the facts,
     // pictures are left out.
-    if (wantAudio_ && !aenc_ && !EnsureAudioEncoder(nullptr)) return false;
+    if (wantAudio_ && !aenc() && !SoundHere(SoundCommand(SoundCommand::Kind::Start, offsetUs_)))
+      return false;
     if (headerWritten_) return true;
     if (wantVideo_ && !venc_) videoGivenUp_ = true;
   }
-  if (!venc_ && !aenc_) return true;  // nothing to write yet; Run reports it
+  if (!venc_ && !aenc()) return true;  // nothing to write yet; Run reports it
   if (wantVideo_ && !venc_) videoGivenUp_ = true;
   if (venc_) {
     uint32_t tag = 0;
@@ -662,14 +550,14 @@ bool Pipeline::MaybeWriteHeader(bool force) {
     }
     streamOf_[kVideo] = mux_.AddStream(venc_, tag);
   }
-  if (aenc_) streamOf_[kAudio] = mux_.AddStream(aenc_, 0);
+  if (aenc()) streamOf_[kAudio] = mux_.AddStream(aenc(), 0);
   if (copySubtitles_) {
     const TaskInput& in = inputs_.front();
     streamOf_[kSubtitle] = mux_.AddCopiedStream(in.streams[in.subtitleStream].codecpar, kMicros);
     slotTb_[kSubtitle] = kMicros;
   }
   for (int s = 0; s < kSlots; ++s)
-    if ((s == kVideo && venc_ && streamOf_[s] < 0) || (s == kAudio && aenc_ && streamOf_[s] < 0))
+    if ((s == kVideo && venc_ && streamOf_[s] < 0) || (s == kAudio && aenc() && streamOf_[s] < 0))
       return Fail("Cannot add a stream to the output file");
   std::string err;
   if (!mux_.CloseStreams(&err)) return Fail(err);
@@ -696,6 +584,21 @@ bool Pipeline::Emit(int slot, AVPacket* packet, AVRational tb) {
     pending_.emplace_back(slot, copy);
     return MaybeWriteHeader(false);
   }
+  if (!order_.empty()) {
+    // Behind sound still being made: it waits for its turn.
+    Ordered o;
+    o.slot = slot;
+    o.packet.reset(av_packet_alloc());
+    if (!o.packet) return Fail("Out of memory");
+    av_packet_move_ref(o.packet.get(), packet);
+    o.tb = tb;
+    order_.push_back(std::move(o));
+    return Deliver(false);
+  }
+  return WriteNow(slot, packet, tb);
+}
+
+bool Pipeline::WriteNow(int slot, AVPacket* packet, AVRational tb) {
   if (streamOf_[slot] < 0) {
     av_packet_unref(packet);
     return true;
