@@ -31,6 +31,14 @@ QString SavePictureDialog(QWidget* parent, const QString& folder, const QString&
   return dialog.selectedFiles().first();
 }
 
+// Asked as the save dialog asks about a typed name that exists; No goes
+// back to the dialog.
+bool AskReplaceSnapshot(QWidget* parent, const QString& file) {
+  const QString text = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName());
+  return QMessageBox::question(parent, QString::fromUtf8(kTipsCaption), text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -71,7 +79,7 @@ QString TForm1::SnapFolder() const {
 }
 
 void TForm1::snot_buttonClick() {
-  snap_menu->popup(mapToGlobal(QPoint(snot_button->x(), snot_button->y() + snot_button->height())));
+  snap_menu->popup(ScreenPointNow(snot_button, QPoint(0, snot_button->height())));
 }
 
 void TForm1::Jpeg1Click() {
@@ -128,11 +136,25 @@ void TForm1::snap_buttonClick() {
       if (stored.isEmpty()) throw std::runtime_error("no snapshot folder");
       const QString folder = QString::fromStdString(WithTrailingSlash(stored.toStdString()));
       int filter = Jpeg1->isChecked() ? 1 : 2;
-      const QString chosen = SnapshotHooks.ChooseFile ? SnapshotHooks.ChooseFile(this, folder, name, filter)
-                                                      : SavePictureDialog(this, folder, name, filter);
-      if (!chosen.isEmpty()) {
+      QString offeredFolder = folder, offeredName = name;
+      for (;;) {
+        const QString chosen = SnapshotHooks.ChooseFile
+                                   ? SnapshotHooks.ChooseFile(this, offeredFolder, offeredName, filter)
+                                   : SavePictureDialog(this, offeredFolder, offeredName, filter);
+        if (chosen.isEmpty()) break;
         const std::string file = SnapshotFileName(QFile::encodeName(chosen).toStdString(), filter);
+        // The dialog asked about the name as typed; the name with its
+        // extension may be another file that exists (a name typed without
+        // one, two snapshots in the same second).
+        const QString target = QFile::decodeName(QByteArray::fromStdString(file));
+        if (target != chosen && QFileInfo::exists(target) && !AskReplaceSnapshot(this, target)) {
+          const QFileInfo typed(chosen);
+          offeredFolder = QString::fromStdString(WithTrailingSlash(typed.path().toStdString()));
+          offeredName = typed.fileName();
+          continue;
+        }
         WriteSnapshot(snap, file);
+        break;
       }
     } catch (const std::exception&) {
       failed = true;

@@ -3,10 +3,15 @@
 // is decoded back.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/main_window.h"
 #include "widgets/vorn_button.h"
@@ -53,12 +58,13 @@ class Snapshot : public ::testing::Test {
       askedFolder = folder;
       askedName = name;
       askedFilter = filter;
-      if (cancel) return QString();
+      if (cancel || (cancelFrom && asked >= cancelFrom)) return QString();
       if (answerFilter) filter = answerFilter;
-      return (answerFolder.isEmpty() ? folder : answerFolder) + name;
+      return (answerFolder.isEmpty() ? folder : answerFolder) + (answerName.isEmpty() ? name : answerName);
     };
   }
   void TearDown() override {
+    boxAnswerer.stop();
     form.reset();
     fs::remove_all(dir);
   }
@@ -73,6 +79,24 @@ class Snapshot : public ::testing::Test {
     QTest::mouseClick(form->Play_Button, Qt::LeftButton, {}, QPoint(18, 18));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return form->snap_button->isEnabled() && !Player().CurrentFrameBitmap().Empty(); }, 5000));
+  }
+  // Every message box that comes up is answered with `button` and its text kept.
+  void AnswerBoxesWith(QMessageBox::StandardButton button) {
+    boxAnswerer.disconnect();
+    QObject::connect(&boxAnswerer, &QTimer::timeout, [this, button] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      boxes.push_back(box->text());
+      box->button(button)->click();
+    });
+    boxAnswerer.start(20);
+  }
+  void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   void Snap() { QTest::mouseClick(form->snap_button, Qt::LeftButton, {}, QPoint(15, 18)); }
   // A slow run (sanitizers, a busy machine) must not let the 2 s item end
@@ -93,7 +117,11 @@ class Snapshot : public ::testing::Test {
   int asked = 0;
   QString askedFolder, askedName, answerFolder;
   int askedFilter = 0, answerFilter = 0;
+  QString answerName;  // empty: the offered name
   bool cancel = false;
+  int cancelFrom = 0;  // the dialog's n-th showing and later ones are cancelled
+  QTimer boxAnswerer;
+  QStringList boxes;
 };
 
 TEST_F(Snapshot, APlayingFileIsSavedAsJpegAtItsOwnSizeAndPlaysOn) {
@@ -185,6 +213,53 @@ TEST_F(Snapshot, ADvdTitleIsSavedAtItsDisplayAspect) {
   EXPECT_EQ(pic.Codec, "mjpeg");
   EXPECT_EQ(pic.Width, 852);
   EXPECT_EQ(pic.Height, 480);
+}
+
+// The dialog asks about the name as typed; the name with the filter's
+// extension added is asked about here: "cover" with the JPEG filter over an
+// existing "cover.jpg", and the same default name twice in one second.
+TEST_F(Snapshot, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+  Play(test::fixture::kH264Mp4);
+  QTest::mouseClick(form->Pause_Button, Qt::LeftButton, {}, QPoint(18, 18));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Player().State() == PlayState::Pause; }, 2000));
+  const fs::path cover = dir / "cover.jpg";
+  const fs::path same = dir / "Title1(2026-12-22 01.02.03).jpg";
+  WriteText(cover, "keep me");
+  WriteText(same, "keep me too");
+
+  // No: back to the dialog with the typed name, which the user cancels.
+  answerName = "cover";
+  cancelFrom = 2;
+  AnswerBoxesWith(QMessageBox::No);
+  Snap();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0], "cover.jpg already exists.\nDo you want to replace it?");
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(askedName, "cover");
+  EXPECT_EQ(askedFolder, QString::fromStdString(dir.string()) + "/");
+  EXPECT_EQ(ReadText(cover), "keep me");
+  EXPECT_TRUE(tips.empty());
+
+  // The default name of a second snapshot in the same second.
+  answerName.clear();
+  asked = 0;
+  Snap();
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_EQ(boxes[1], "Title1(2026-12-22 01.02.03).jpg already exists.\nDo you want to replace it?");
+  EXPECT_EQ(ReadText(same), "keep me too");
+
+  // Yes replaces it; a name that does not exist yet is not asked about.
+  cancelFrom = 0;
+  AnswerBoxesWith(QMessageBox::Yes);
+  Snap();
+  EXPECT_EQ(boxes.size(), 3);
+  EXPECT_EQ(test::DecodePicture(same.string()).Codec, "mjpeg");
+  answerName = "fresh";
+  Snap();
+  EXPECT_EQ(boxes.size(), 3);
+  EXPECT_EQ(test::DecodePicture((dir / "fresh.jpg").string()).Codec, "mjpeg");
+  EXPECT_EQ(ReadText(cover), "keep me");
+  EXPECT_EQ(Player().State(), PlayState::Pause);
 }
 
 TEST_F(Snapshot, ARefusedWriteSaysSoAndThePreviewResumes) {
