@@ -18,6 +18,7 @@ TForm1::TForm1(TStartupServices services, TSettingsAccess settings, QWidget* par
   programDir_ = ProgramFolder();
   Settings = settings.ReadString ? std::move(settings) : DefaultSettingsAccess(programDir_);
   Form1 = this;
+  CentreMessageBoxesOverTheirWindows();
   FormCreate();
 }
 

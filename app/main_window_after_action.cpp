@@ -88,7 +88,7 @@ void TForm1::BuildAfterAction() {
   ConversionHooks.AfterConversion = [this] { RunAfterConversionAction(); };
 }
 
-void TForm1::VornButton3Click() { PopupMenu_done->popup(VornButton3->mapToGlobal(QPoint(36, 12))); }
+void TForm1::VornButton3Click() { PopupMenu_done->popup(ScreenPointNow(VornButton3, QPoint(36, 12))); }
 
 void TForm1::NoAction1Click() { SetAfterActionEntry(static_cast<int>(AfterAction::NoAction)); }
 void TForm1::Exit1Click() { SetAfterActionEntry(static_cast<int>(AfterAction::Exit)); }

@@ -8,6 +8,7 @@
 
 #include "core/dvd_source.h"
 #include "app/main_window.h"
+#include "widgets/skin.h"
 #include "widgets/vorn_button.h"
 
 namespace tess {
@@ -110,7 +111,7 @@ void TForm1::CreateDvdSourceMenu(const std::vector<std::string>& drives) {
 
 void TForm1::select_ButtonClick() {
   if (!PopupMenu1 || !select_Button) return;
-  PopupMenu1->popup(select_Button->mapToGlobal(QPoint(0, select_Button->height())));
+  PopupMenu1->popup(ScreenPointNow(select_Button, QPoint(0, select_Button->height())));
 }
 
 void TForm1::DvdSourceMenuClick(int tag, const std::string& caption) {

@@ -154,7 +154,7 @@ void TForm1::PaintBox1MouseUp(Qt::MouseButton button, int x, int y) {
     PaintBox1Paint();
     if (RUN_Button) RUN_Button->setEnabled(true);
   }
-  if (button == Qt::RightButton) PopupMenu_list->popup(PaintBox1->mapToGlobal(QPoint(x, y)));
+  if (button == Qt::RightButton) PopupMenu_list->popup(ScreenPointNow(PaintBox1, QPoint(x, y)));
 }
 
 void TForm1::PaintBox1DblClick() {

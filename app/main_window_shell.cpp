@@ -163,7 +163,7 @@ void TForm1::Option_buttonClick() {
 }
 
 void TForm1::VornButton4Click() {
-  PopupMenu_info->popup(VornButton4->mapToGlobal(QPoint(0, 30)));
+  PopupMenu_info->popup(ScreenPointNow(VornButton4, QPoint(0, 30)));
 }
 
 void TForm1::VornButton5Click() {

@@ -2,13 +2,19 @@
 
 #include "widgets/vorn_button.h"
 #include "widgets/vorn_image.h"
+#include "platform/window_place.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QPainterPath>
 #include <QPolygon>
 #include <QWidget>
 #include <QWindow>
+#include <optional>
 
 static void InitPictureResources() { Q_INIT_RESOURCE(pictures); }
 
@@ -101,13 +107,80 @@ QRegion RoundedRegion(int width, int height) {
   return region;
 }
 
+QPoint CurrentWindowOrigin(QWidget* window) {
+  window = window->window();
+  const std::optional<QPoint> origin = platform::WindowSystemOrigin(window->windowHandle());
+  if (!origin) return window->pos();
+  if (window->isVisible() && window->pos() != *origin) window->move(*origin);
+  return *origin;
+}
+
+QPoint ScreenPointNow(QWidget* control, QPoint local) {
+  QWidget* window = control->window();
+  return CurrentWindowOrigin(window) + control->mapTo(window, local);
+}
+
+namespace {
+
+// Delivers a message box's show event itself (the box then lays out its
+// text and takes its size) and centres the box over its window before the
+// window system first shows it.
+class MessageBoxCentring : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || delivering_) return false;
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (!box || !box->isWindow() || !box->parentWidget()) return false;
+    delivering_ = true;
+    QCoreApplication::sendEvent(box, event);
+    delivering_ = false;
+    QWidget* over = box->parentWidget()->window();
+    const QRect at(CurrentWindowOrigin(over), over->size());
+    box->move(at.center() - QPoint(box->width() / 2, box->height() / 2));
+    return true;
+  }
+
+ private:
+  bool delivering_ = false;
+};
+
+}  // namespace
+
+void CentreMessageBoxesOverTheirWindows() {
+  static QPointer<QObject> installed;
+  if (installed || !qApp) return;
+  installed = new MessageBoxCentring(qApp);
+  qApp->installEventFilter(installed);
+}
+
 WindowDragger::WindowDragger(QWidget* window) : QObject(window), window_(window) {
   StartSystemMove = [](QWindow* w) { return w && w->startSystemMove(); };
+  window_->installEventFilter(this);
 }
+
+void WindowDragger::SyncPlace() { CurrentWindowOrigin(window_); }
 
 void WindowDragger::AddHandle(QWidget* handle) { handle->installEventFilter(this); }
 
 bool WindowDragger::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_) {
+    switch (event->type()) {
+      case QEvent::Show:
+        // The window manager places the window once it is mapped.
+        QTimer::singleShot(250, this, [this] { SyncPlace(); });
+        break;
+      case QEvent::WindowActivate:
+      case QEvent::Enter:
+        SyncPlace();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
@@ -115,6 +188,7 @@ bool WindowDragger::eventFilter(QObject* watched, QEvent* event) {
       auto* handle = qobject_cast<QWidget*>(watched);
       if (handle && !handle->isEnabled()) return false;
       ++movesStarted_;
+      SyncPlace();
       manual_ = !StartSystemMove(window_->windowHandle());
       grabOffset_ = e->globalPosition().toPoint() - window_->pos();
       return true;
@@ -128,6 +202,7 @@ bool WindowDragger::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::MouseButtonRelease:
       manual_ = false;
+      SyncPlace();
       return false;
     default:
       return false;

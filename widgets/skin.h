@@ -44,9 +44,25 @@ void SetProgramFolder(const QString& folder);
 // The outline of a borderless window: a rectangle with 9 x 9 corner ellipses.
 QRegion RoundedRegion(int width, int height);
 
+// The window's top-left corner on the screen now, as the window system has
+// it. Where that differs from Qt's record (a window manager placed or moved
+// the window without Qt hearing of it), the record is brought in line by a
+// move to where the window already is, so that what Qt places from it
+// (drop-down lists, dialogs over the window) opens at the window too.
+QPoint CurrentWindowOrigin(QWidget* window);
+// A point of `control` (in its own coordinates) on the screen, from its
+// window's current place: where a popup of the control opens.
+QPoint ScreenPointNow(QWidget* control, QPoint local);
+// From now on every message box is centred over its parent window's
+// current place once the box knows its own size (Qt centres it before its
+// text is laid out). Once per application; later calls do nothing.
+void CentreMessageBoxesOverTheirWindows();
+
 // Makes a borderless window draggable by the widgets it is installed on:
 // a left or middle press hands the move to the window manager, or moves
 // the window by hand where the platform cannot. Right presses do nothing.
+// It also keeps Qt's record of the window's place in line with the window
+// system's whenever the window shows, activates or is entered.
 class WindowDragger : public QObject {
   Q_OBJECT
  public:
@@ -61,6 +77,7 @@ class WindowDragger : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SyncPlace();
   QWidget* window_;
   bool manual_ = false;
   QPoint grabOffset_;
