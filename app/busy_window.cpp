@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QWindow>
 
 #include "edit/edit_window.h"
 #include "app/forms.h"
@@ -14,16 +15,21 @@
 namespace tess {
 
 namespace {
-QPoint CentreOver(const QWidget* over, const QWidget* self) {
-  const QRect g = over->frameGeometry();
+QPoint CentreOver(QWidget* over, const QWidget* self) {
+  const QRect g(CurrentWindowOrigin(over), over->size());
   return QPoint(g.left() + g.width() / 2 - self->width() / 2,
                 g.top() + g.height() / 2 - self->height() / 2);
 }
 }  // namespace
 
+// Not stay-on-top: a question or message that a long operation shows must
+// come up over this window and take the clicks. The window never takes the
+// input itself (a click goes to what is under it) nor the focus.
 TForm_wait::TForm_wait(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::WindowTransparentForInput) {
   setModal(false);
+  setAttribute(Qt::WA_ShowWithoutActivating);
   const BorderlessParts parts = MakeBorderless(this, kAppTitle, {353, 93}, "wait_back.png");
   MAIN_BACK = parts.Back;
   Dragger = parts.Dragger;
@@ -53,20 +59,29 @@ void TForm_wait::Timer1Timer() {
   image_gif->setPixmap(QPixmap::fromImage(WaitGif->currentImage()));
 }
 
+QWidget* TForm_wait::Over() const {
+  QWidget* over = nullptr;
+  if (Form1 && Form1->isVisible()) over = Form1;
+  if (Form_EDIT && Form_EDIT->isVisible()) over = Form_EDIT;
+  return over;
+}
+
 QPoint TForm_wait::CentrePosition() const {
-  QPoint p = pos();
-  QWidget* main = Form1;
-  QWidget* edit = Form_EDIT;
-  if (main && main->isVisible()) p = CentreOver(main, this);
-  if (edit && edit->isVisible()) p = CentreOver(edit, this);
-  return p;
+  QWidget* over = Over();
+  return over ? CentreOver(over, this) : pos();
 }
 
 void TForm_wait::ShowBusy() {
+  QWidget* over = Over();
+  // Kept over the window it waits for by the window manager, as a dialog of
+  // it; questions shown later stack over both.
+  if (over) {
+    winId();
+    windowHandle()->setTransientParent(over->windowHandle());
+  }
   move(CentrePosition());
   show();
   raise();
-  activateWindow();
 }
 
 void TForm_wait::showEvent(QShowEvent* e) {

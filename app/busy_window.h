@@ -1,5 +1,6 @@
-// TForm_wait: the small stay-on-top window with a running bar that every
-// long operation shows over the main or the edit window while it works.
+// TForm_wait: the small window with a running bar that every long operation
+// shows over the main or the edit window while it works. It stays over that
+// window but under any question or message, and lets every click through.
 #pragma once
 
 #include <QDialog>
@@ -25,6 +26,9 @@ class TForm_wait : public QDialog {
   void ShowBusy();
   // Where ShowBusy puts the window.
   QPoint CentrePosition() const;
+  // The window it shows over: the edit window when that shows, else the
+  // main window when that shows, else none.
+  QWidget* Over() const;
   bool HasAnimation() const;
 
   TVornImage* MAIN_BACK = nullptr;
