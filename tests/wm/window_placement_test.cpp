@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/edit_window.h"
+#include "edit/edit_window.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "tests/app/qt_app.h"
@@ -34,7 +34,7 @@ class Placement : public ::testing::Test {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under run_under_wm.sh";
     form = std::make_unique<TForm1>(desktop.Services(), settings.Access());
     ASSERT_TRUE(form->Created());
-    edit = std::make_unique<TForm_EDIT>();
+    edit = std::make_unique<TForm_EDIT>(form->State);
     Form_EDIT = edit.get();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
