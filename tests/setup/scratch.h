@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <ostream>
 
 #include <sys/stat.h>
 
@@ -48,3 +49,6 @@ inline QString CanonicalPath(const QTemporaryDir& dir) {
 inline QString SelfProgram() { return QFileInfo("/proc/self/exe").canonicalFilePath(); }
 
 }  // namespace tess::testing
+
+// Test messages show paths as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
