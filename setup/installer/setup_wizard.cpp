@@ -41,16 +41,7 @@ QWidget* SidePicturePage(QWidget* page) {
 
 TForm1::TForm1(WizardServices services, const Payload* payload, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), payload_(payload) {
-  setWindowTitle(kCaption);
-  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(kWidth, kHeight);
-  setFont(PageFont());
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
+  SetUpToolWindow(this, kCaption, kWidth, kHeight, Qt::white);
   BuildPages();
   FormCreate();
 }

@@ -30,16 +30,7 @@ UninstallServices DefaultUninstallServices() {
 
 TForm1::TForm1(UninstallServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
-  setWindowTitle(kAppTitle);
-  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(kWidth, kHeight);
-  setFont(PageFont());
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(240, 240, 240));
-  setPalette(pal);
+  SetUpToolWindow(this, kAppTitle, kWidth, kHeight, QColor(240, 240, 240));
 
   MakePageHeader(this, kWidth, QStringLiteral("Uninstall Status"),
                  QStringLiteral("Please wait while Quellmark Tessaline is removed from your computer."));
@@ -53,6 +44,7 @@ TForm1::TForm1(UninstallServices services, QWidget* parent)
   auto* rule = new QWidget(this);
   rule->setGeometry(0, kHeight - 48, kWidth, 1);
   rule->setAutoFillBackground(true);
+  QPalette pal = rule->palette();
   pal.setColor(QPalette::Window, QColor(160, 160, 160));
   rule->setPalette(pal);
 

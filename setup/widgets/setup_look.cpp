@@ -22,6 +22,20 @@ QFont PageFont(int pointSize, bool bold) {
   return font;
 }
 
+void SetUpToolWindow(QWidget* window, const QString& caption, int width, int height,
+                     const QColor& background) {
+  window->setWindowTitle(caption);
+  window->setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint);
+  window->setFixedSize(width, height);
+  window->setFont(PageFont());
+  window->setAutoFillBackground(true);
+  QPalette pal = window->palette();
+  pal.setColor(QPalette::Window, background);
+  window->setPalette(pal);
+}
+
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int pointSize, bool bold) {
   auto* label = new QLabel(text, parent);
   label->setFont(PageFont(pointSize, bold));

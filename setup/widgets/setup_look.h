@@ -4,6 +4,7 @@
 // pictures are drawn here, so the programs carry no picture files.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QPixmap>
 #include <QString>
@@ -13,6 +14,11 @@ class QLabel;
 class QWidget;
 
 namespace tess::setup {
+
+// An ordinary fixed-size window: title bar with the system menu and the
+// minimise button, the page font, the given background.
+void SetUpToolWindow(QWidget* window, const QString& caption, int width, int height,
+                     const QColor& background);
 
 // The texts' font ("MS Sans Serif" where it exists, a sans-serif else).
 QFont PageFont(int pointSize = 8, bool bold = false);

@@ -14,6 +14,7 @@
 #include "platform/desktop_links.h"
 #include "platform/uninstall_entry.h"
 #include "scratch.h"
+#include "recording_wizard.h"
 #include "scratch_home.h"
 #include "setup/common/install_log.h"
 #include "setup/installer/install_step.h"
@@ -58,29 +59,7 @@ class Install : public ::testing::Test {
         << error.toStdString();
   }
 
-  WizardServices Services() {
-    WizardServices s;
-    s.Dialogs.AskYesNo = [this](QWidget*, const QString& text, const QString&) {
-      asked_.push_back(text);
-      return true;
-    };
-    s.Dialogs.Inform = [this](QWidget*, const QString& text, const QString&) { told_.push_back(text); };
-    s.IsUserAdmin = [this] { return admin_; };
-    s.DocumentsFolder = platform::DocumentsFolder;
-    s.Places = UserInstallPlaces;
-    s.ChooseFolder = [](QWidget*, const QString&) { return QString(); };
-    s.OpenUrl = [this](const QString& url) {
-      done_.push_back("open " + url);
-      return true;
-    };
-    s.StartProgram = [this](const QString& program, const QString& folder) {
-      done_.push_back("start " + program + " in " + folder);
-      return true;
-    };
-    s.EndProgram = [this] { done_.push_back("end"); };
-    s.Pause = [](int) {};
-    return s;
-  }
+  WizardServices Services() { return r_.Services(platform::DocumentsFolder, UserInstallPlaces); }
 
   // Walks the wizard from the welcome page to the finish page.
   void RunWizard(const QString& destination, bool desktopIcon, bool noShortcuts) {
@@ -97,7 +76,7 @@ class Install : public ::testing::Test {
     w.DesktopIconCheck->setChecked(desktopIcon);
     w.Button7Click();
     w.Button9Click();
-    ASSERT_EQ(w.CurrentPage(), 7) << (told_.empty() ? "" : told_.back().toStdString());
+    ASSERT_EQ(w.CurrentPage(), 7) << (r_.told.empty() ? "" : r_.told.back().toStdString());
     EXPECT_EQ(w.ProgressBar1->value(), 10);
     installDir_ = w.InstallDir();
     w.Button15Click();
@@ -212,9 +191,8 @@ class Install : public ::testing::Test {
   }
 
   Payload payload_;
-  bool admin_ = false;
+  testing::RecordingWizard r_;
   QString installDir_;
-  std::vector<QString> asked_, told_, done_;
 };
 
 TEST_F(Install, LogLinesForEachCombinationOfTheTwoTasks) {
@@ -239,10 +217,10 @@ TEST_F(Install, UsersInstallRunsAndIsRemovedKeepingTheUsersFiles) {
   testing::ScratchHome home;
   RunWizard(QString(), true, false);
   EXPECT_EQ(installDir_, home.Documents() + "/Quellmark Soft/Quellmark Tessaline/");
-  EXPECT_EQ(asked_, (std::vector<QString>{kFolderQuestion}));
+  EXPECT_EQ(r_.asked, (std::vector<QString>{QString("Tip: ") + kFolderQuestion}));
   CheckFilesAndEntry();
   CheckLinks(home);
-  EXPECT_EQ(done_, (std::vector<QString>{"open https://www.tessaline.example.org/tessaline/",
+  EXPECT_EQ(r_.done, (std::vector<QString>{"open https://www.tessaline.example.org/tessaline/",
                                          "start " + installDir_ + "Tessaline in " + installDir_, "end"}));
   for (const char* sub : {"OutputVideo", "OutputPicture"}) EXPECT_TRUE(QFileInfo(installDir_ + sub).isDir());
 
@@ -280,7 +258,7 @@ TEST_F(Install, UsersInstallRunsAndIsRemovedKeepingTheUsersFiles) {
 
 TEST_F(Install, RootsInstallRunsAgainOverItselfAndIsRemovedWhole) {
   testing::ScratchHome home;
-  admin_ = true;
+  r_.admin = true;
   const QString opt = home.Root() + "/opt/Quellmark Soft";
   RunWizard(opt, true, false);
   EXPECT_EQ(installDir_, opt + "/Quellmark Tessaline/");
@@ -329,9 +307,9 @@ TEST_F(Install, FailedWriteNamesThePathAndLeavesNothing) {
   w.Button7Click();
   w.Button9Click();
   EXPECT_EQ(w.CurrentPage(), 2);
-  ASSERT_EQ(told_.size(), 1u);
-  EXPECT_TRUE(told_[0].startsWith(kInstallFailure));
-  EXPECT_TRUE(told_[0].contains(dest + "/Quellmark Tessaline/Tessaline: ")) << told_[0].toStdString();
+  ASSERT_EQ(r_.told.size(), 1u);
+  EXPECT_TRUE(r_.told[0].startsWith(QString("Setup: ") + kInstallFailure));
+  EXPECT_TRUE(r_.told[0].contains(dest + "/Quellmark Tessaline/Tessaline: ")) << r_.told[0].toStdString();
   EXPECT_EQ(w.Edit1->text(), home.Documents() + "/Quellmark Soft");
   EXPECT_FALSE(Exists(dest + "/Quellmark Tessaline/Help.html"));
   EXPECT_FALSE(Exists(dest + "/Quellmark Tessaline/Uninstall.txt"));

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "scratch.h"
+#include "recording_wizard.h"
 #include "scratch_home.h"
 #include "setup/installer/setup_wizard.h"
 
@@ -16,39 +17,12 @@ namespace {
 class Wizard : public ::testing::Test {
  protected:
   WizardServices Services() {
-    WizardServices s;
-    s.Dialogs.AskYesNo = [this](QWidget*, const QString& text, const QString& caption) {
-      asked_.push_back(caption + ": " + text);
-      return answer_;
-    };
-    s.Dialogs.Inform = [this](QWidget*, const QString& text, const QString& caption) {
-      told_.push_back(caption + ": " + text);
-    };
-    s.IsUserAdmin = [this] { return admin_; };
-    s.DocumentsFolder = [this] { return home_.Documents(); };
-    s.Places = [this] { return InstallPlaces{home_.Desktop(), home_.Applications()}; };
-    s.ChooseFolder = [this](QWidget*, const QString& start) {
-      asked_.push_back("browse from " + start);
-      return chosen_;
-    };
-    s.OpenUrl = [this](const QString& url) {
-      done_.push_back("open " + url);
-      return true;
-    };
-    s.StartProgram = [this](const QString& program, const QString& folder) {
-      done_.push_back("start " + program + " in " + folder);
-      return true;
-    };
-    s.EndProgram = [this] { done_.push_back("end"); };
-    s.Pause = [](int) {};
-    return s;
+    return r_.Services([this] { return home_.Documents(); },
+                       [this] { return InstallPlaces{home_.Desktop(), home_.Applications()}; });
   }
 
   testing::ScratchHome home_;
-  bool admin_ = false;
-  bool answer_ = true;
-  QString chosen_;
-  std::vector<QString> asked_, told_, done_;
+  testing::RecordingWizard r_;
 };
 
 TEST_F(Wizard, PagesMoveByTheirButtons) {
@@ -85,12 +59,12 @@ TEST_F(Wizard, PagesMoveByTheirButtons) {
     EXPECT_EQ(w.CurrentPage(), s.page);
   }
   // The destination folder existed: no folder question on the way.
-  EXPECT_TRUE(asked_.empty());
+  EXPECT_TRUE(r_.asked.empty());
 }
 
 TEST_F(Wizard, DestinationDependsOnTheUserAndShowsFreeSpace) {
   for (bool admin : {false, true}) {
-    admin_ = admin;
+    r_.admin = admin;
     TForm1 w(Services(), nullptr);
     EXPECT_EQ(w.Edit1->text(), "/opt/Quellmark Soft");
     w.Button1Click();
@@ -101,14 +75,14 @@ TEST_F(Wizard, DestinationDependsOnTheUserAndShowsFreeSpace) {
     EXPECT_EQ(w.FreeSpaceLabel->text(), "");
   }
   TForm1 w(Services(), nullptr);
-  chosen_ = home_.Root();
+  r_.chosen = home_.Root();
   w.Edit1->setText("/start");
   w.Button5Click();
   EXPECT_EQ(w.Edit1->text(), home_.Root());
-  chosen_.clear();
+  r_.chosen.clear();
   w.Button5Click();
   EXPECT_EQ(w.Edit1->text(), home_.Root());
-  EXPECT_EQ(asked_, (std::vector<QString>{"browse from /start", "browse from " + home_.Root()}));
+  EXPECT_EQ(r_.asked, (std::vector<QString>{"browse from /start", "browse from " + home_.Root()}));
 }
 
 TEST_F(Wizard, MissingDestinationAsksAndNoStays) {
@@ -116,19 +90,19 @@ TEST_F(Wizard, MissingDestinationAsksAndNoStays) {
   w.Button1Click();
   w.Button13Click();
   w.Edit1->setText(home_.Root() + "/not/there");
-  answer_ = false;
+  r_.answer = false;
   w.Button3Click();
   EXPECT_EQ(w.CurrentPage(), 2);
-  ASSERT_EQ(asked_.size(), 1u);
-  EXPECT_EQ(asked_[0], QString("Tip: ") + kFolderQuestion);
-  answer_ = true;
+  ASSERT_EQ(r_.asked.size(), 1u);
+  EXPECT_EQ(r_.asked[0], QString("Tip: ") + kFolderQuestion);
+  r_.answer = true;
   w.Button3Click();
   EXPECT_EQ(w.CurrentPage(), 3);
   w.Button18Click();
   w.Edit1->setText("relative/folder");
   w.Button3Click();
   EXPECT_EQ(w.CurrentPage(), 2);
-  EXPECT_EQ(told_.size(), 1u);
+  EXPECT_EQ(r_.told.size(), 1u);
 }
 
 TEST_F(Wizard, StartMenuListTasksAndReadyPage) {
@@ -163,7 +137,7 @@ TEST_F(Wizard, StartMenuListTasksAndReadyPage) {
 
 TEST_F(Wizard, CancelAndCloseAskBeforeEnding) {
   TForm1 w(Services(), nullptr);
-  answer_ = false;
+  r_.answer = false;
   struct Row {
     void (TForm1::*handler)();
     const char* caption;
@@ -171,17 +145,17 @@ TEST_F(Wizard, CancelAndCloseAskBeforeEnding) {
   for (const Row& r : {Row{&TForm1::Button2Click, "Tip"}, Row{&TForm1::Button4Click, "Tip"},
                        Row{&TForm1::Button8Click, "Tip"}, Row{&TForm1::Button11Click, "Tip"},
                        Row{&TForm1::Button14Click, "Tips"}}) {
-    asked_.clear();
+    r_.asked.clear();
     (w.*r.handler)();
-    EXPECT_EQ(asked_, (std::vector<QString>{QString(r.caption) + ": " + kExitQuestion}));
+    EXPECT_EQ(r_.asked, (std::vector<QString>{QString(r.caption) + ": " + kExitQuestion}));
   }
-  EXPECT_TRUE(done_.empty());
+  EXPECT_TRUE(r_.done.empty());
   QCloseEvent refused;
   QCoreApplication::sendEvent(&w, &refused);
   EXPECT_FALSE(refused.isAccepted());
-  answer_ = true;
+  r_.answer = true;
   w.Button2Click();
-  EXPECT_EQ(done_, (std::vector<QString>{"end"}));
+  EXPECT_EQ(r_.done, (std::vector<QString>{"end"}));
 }
 
 }  // namespace
