@@ -2,6 +2,7 @@
 // preview, the save dialog is answered by the test, and the written picture
 // is decoded back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QMenu>
@@ -32,7 +33,8 @@ class Snapshot : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     dir = fs::temp_directory_path() /
-          ("tess-snapwin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("tess-snapwin-" + std::to_string(::getpid()) + "-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     settings.values["Setup/OutputDIR"] = dir.string();

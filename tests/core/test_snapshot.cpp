@@ -1,6 +1,7 @@
 // Snapshot files: the DVD aspect width, the names, the Hermite rescale, and
 // the JPEG and bitmap writers checked by decoding what they wrote.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -36,7 +37,8 @@ class SnapshotFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("tess-snap-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("tess-snap-" + std::to_string(::getpid()) + "-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
