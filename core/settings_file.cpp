@@ -41,30 +41,14 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-enum class ReadStatus { Ok, Missing, Failed };
+FileWriteCall& WriteCall() {
+  static FileWriteCall call;
+  return call;
+}
 
-ReadStatus ReadWholeFile(const std::string& path, std::string& out) {
-  out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ReadStatus::Failed;
-  }
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return ReadStatus::Failed;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return ReadStatus::Ok;
+ssize_t WriteSome(int fd, const void* data, size_t size) {
+  const FileWriteCall& call = WriteCall();
+  return call ? call(fd, data, size) : ::write(fd, data, size);
 }
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -144,16 +128,27 @@ void CheckStorable(std::string_view text, std::string_view what, bool isName) {
   if (isName && Trim(text).empty()) throw std::invalid_argument(std::string(what) + " is empty");
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
+// Writes all of data; `written` tells how far it got when it stops early.
+bool WriteAll(int fd, std::string_view data, size_t& written) {
+  written = 0;
+  while (written < data.size()) {
+    ssize_t n = WriteSome(fd, data.data() + written, data.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    data.remove_prefix(static_cast<size_t>(n));
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    written += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  size_t written = 0;
+  return WriteAll(fd, data, written);
 }
 
 std::atomic<unsigned> g_tempCounter{0};
@@ -195,14 +190,59 @@ bool ReplaceAtomically(const std::string& target, std::string_view content, cons
   return false;
 }
 
-bool RewriteInPlace(const std::string& target, std::string_view content) {
-  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+// Rewrites the file over its own bytes, for when no temporary file can be
+// written beside it. Only a text that fits in what the file already holds
+// is written, since overwriting bytes the file has needs no new space on the
+// disk; a write that still stops part-way puts the old bytes back over what
+// it wrote. So the file is always the old one or the whole new one.
+bool RewriteInPlace(const std::string& target, std::string_view content, std::string_view old) {
+  if (content.size() > old.size()) {
+    errno = ENOSPC;
+    return false;
+  }
+  int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  // Overwrite first and cut afterwards: the file never passes through empty.
-  bool ok = WriteAll(fd, content) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
-            ::fsync(fd) == 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != old.size()) {
+    // Changed since it was read: what it holds now is not ours to overwrite.
+    ::close(fd);
+    errno = EAGAIN;
+    return false;
+  }
+  size_t written = 0;
+  bool ok = WriteAll(fd, content, written);
+  // Cut only after the whole text is in: the file never passes through empty.
+  if (ok && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) ok = false;
+  if (!ok) {
+    const int error = errno;
+    if (written > 0 && ::lseek(fd, 0, SEEK_SET) == 0) (void)WriteAll(fd, old.substr(0, written));
+    (void)::fsync(fd);
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  ok = ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   return ok;
+}
+
+// A file whose mode grants no write, or that this user may not write,
+// stands for a file the user locked: replacing it through the folder would
+// undo that. Root passes every permission check, hence the mode bits.
+bool RefusesWrites(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) return true;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// The value as it goes into the file: quoted where reading would otherwise
+// trim or unquote it.
+std::string StoredValue(std::string_view value) {
+  const bool edges = !value.empty() && (IsSpace(value.front()) || IsSpace(value.back()));
+  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                      value.back() == value.front();
+  std::string stored = edges || quoted ? "\"" + std::string(value) + "\"" : std::string(value);
+  if (Unquote(Trim(stored)) != value) throw std::invalid_argument("value would not read back as written");
+  return stored;
 }
 
 }  // namespace
@@ -212,6 +252,53 @@ bool WriteFileAtomically(const std::string& target, std::string_view content) {
   const bool exists = ::stat(target.c_str(), &st) == 0;
   return ReplaceAtomically(target, content, exists ? &st : nullptr);
 }
+
+FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::string& out) {
+  out.clear();
+  // The type is known before the open where possible, so that a device is
+  // not even opened; the open never waits (a FIFO without a writer would
+  // hold it forever), and fstat on what was opened is what counts.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? FileReadStatus::Missing : FileReadStatus::Failed;
+  if (!S_ISREG(st.st_mode)) return FileReadStatus::NotRegular;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileReadStatus::Missing : FileReadStatus::Failed;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return FileReadStatus::Failed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return FileReadStatus::NotRegular;
+  }
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return FileReadStatus::TooLarge;
+  }
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return FileReadStatus::Failed;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+    if (data.size() > maxBytes) {  // grew while being read
+      ::close(fd);
+      return FileReadStatus::TooLarge;
+    }
+  }
+  ::close(fd);
+  out = std::move(data);
+  return FileReadStatus::Ok;
+}
+
+void SetFileWriteCallForTesting(FileWriteCall call) { WriteCall() = std::move(call); }
 
 SettingsWriteError::SettingsWriteError(const std::string& path)
     : std::runtime_error("Unable to write to " + path), path_(path) {}
@@ -236,7 +323,7 @@ std::optional<int32_t> ParseIniInteger(std::string_view value) {
 
 std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
   std::string content;
-  if (ReadWholeFile(path_, content) != ReadStatus::Ok) return std::nullopt;
+  if (ReadRegularFile(path_, kStartupFileLimit, content) != FileReadStatus::Ok) return std::nullopt;
   std::vector<Line> lines = SplitLines(content);
   auto range = FindSection(lines, Trim(section));
   if (!range) return std::nullopt;
@@ -269,6 +356,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
   CheckStorable(section, "section name", true);
   CheckStorable(key, "key name", true);
   CheckStorable(value, "value", false);
+  const std::string stored = StoredValue(value);
   section = Trim(section);
   key = Trim(key);
 
@@ -278,8 +366,11 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
   char resolved[PATH_MAX];
   if (::realpath(path_.c_str(), resolved)) target = resolved;  // write through a symlink
   std::string content;
-  ReadStatus status = ReadWholeFile(target, content);
-  if (status == ReadStatus::Failed) throw SettingsWriteError(path_);
+  const FileReadStatus status = ReadRegularFile(target, kStartupFileLimit, content);
+  if (status != FileReadStatus::Ok && status != FileReadStatus::Missing) throw SettingsWriteError(path_);
+  struct stat st {};
+  const bool exists = status == FileReadStatus::Ok && ::stat(target.c_str(), &st) == 0;
+  if (exists && RefusesWrites(target, st)) throw SettingsWriteError(path_);
 
   std::vector<Line> lines = SplitLines(content);
   std::string eol = "\r\n";
@@ -288,7 +379,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
       eol = l.eol;
       break;
     }
-  std::string newLine = std::string(key) + "=" + std::string(value);
+  std::string newLine = std::string(key) + "=" + stored;
 
   auto range = FindSection(lines, section);
   bool replaced = false;
@@ -318,10 +409,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
   if (std::string_view(content).substr(0, 3) == kUtf8Bom) out = kUtf8Bom;
   for (const Line& l : lines) out += l.text + l.eol;
 
-  struct stat st {};
-  bool exists = status == ReadStatus::Ok && ::stat(target.c_str(), &st) == 0;
   if (ReplaceAtomically(target, out, exists ? &st : nullptr)) return;
-  if (exists && RewriteInPlace(target, out)) return;
+  if (exists && RewriteInPlace(target, out, content)) return;
   throw SettingsWriteError(path_);
 }
 

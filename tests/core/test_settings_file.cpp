@@ -1,24 +1,36 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/settings_file.h"
 #include "core/settings_keys.h"
+#include "tests/core/run_within.h"
 
 namespace tess {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RunWithin;
 
 class TempFolder {
  public:
@@ -75,6 +87,80 @@ int RunUnprivileged(const std::function<int()>& body) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A disk with `freeBytes` left, for every write of the settings code:
+// overwriting bytes a file already holds needs no space, growing it does.
+struct FullDisk {
+  static inline size_t freeBytes = 0;
+  static inline bool active = false;
+
+  explicit FullDisk(size_t free) {
+    freeBytes = free;
+    active = true;
+    SetFileWriteCallForTesting(&Write);
+  }
+  ~FullDisk() {
+    active = false;
+    SetFileWriteCallForTesting({});
+  }
+
+  static ssize_t Write(int fd, const void* data, size_t size) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return -1;
+    const off_t pos = lseek(fd, 0, SEEK_CUR);
+    const size_t inside = pos < st.st_size ? std::min(size, static_cast<size_t>(st.st_size - pos)) : 0;
+    const size_t allowed = inside + std::min(size - inside, freeBytes);
+    if (allowed == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const ssize_t n = ::write(fd, data, allowed);
+    if (n > 0 && static_cast<size_t>(n) > inside) freeBytes -= static_cast<size_t>(n) - inside;
+    return n;
+  }
+};
+
+// A disk that fails one write to each file with EIO once `after` bytes
+// went into that file, and then works again.
+struct FailingOnce {
+  static inline size_t after = 0;
+  static inline std::map<ino_t, size_t> written;
+  static inline std::set<ino_t> failed;
+
+  explicit FailingOnce(size_t n) {
+    after = n;
+    written.clear();
+    failed.clear();
+    SetFileWriteCallForTesting(&Write);
+  }
+  ~FailingOnce() { SetFileWriteCallForTesting({}); }
+
+  static ssize_t Write(int fd, const void* data, size_t size) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return -1;
+    size_t& sofar = written[st.st_ino];
+    if (!failed.count(st.st_ino)) {
+      if (sofar >= after) {
+        failed.insert(st.st_ino);
+        errno = EIO;
+        return -1;
+      }
+      size = std::min(size, after - sofar);
+    }
+    const ssize_t n = ::write(fd, data, size);
+    if (n > 0) sofar += static_cast<size_t>(n);
+    return n;
+  }
+};
+
+// An old settings file of about 4000 bytes with [ProFiles] at its end.
+std::string FourThousandBytes() {
+  std::string text = "[Setup]\r\nSnap=JPEG\r\nOutputDIR=/videos/\r\n";
+  for (int i = 0; text.size() < 3800; ++i) text += "Key" + std::to_string(i) + "=some value of the user\r\n";
+  text += "[ProFiles]\r\nDefault=22\r\n";
+  for (int n = 1; n <= kRecentCount; ++n) text += "Recent_" + std::to_string(n) + "=" + std::to_string(n) + "\r\n";
+  return text;
 }
 
 constexpr int kWritten = 0, kRefused = 1, kOther = 2;
@@ -238,6 +324,195 @@ TEST(SettingsFile, RefusedWrites) {
   EXPECT_EQ(RunUnprivileged([&] { return TryWrite(unreadable, "BMP"); }), kRefused);
   EXPECT_EQ(ReadFile(unreadable.Path()), "[Setup]\r\nSnap=JPEG\r\nOther=kept\r\n");
   chmod(dir.Path().c_str(), 0755);
+}
+
+// The old disk-full damage: the in-place fallback wrote the head of a
+// longer text over the old file and stopped where the disk was full.
+TEST(SettingsFile, AFullDiskLeavesTheOldBytes) {
+  TempFolder dir;
+  if (geteuid() != 0 || mount("tmpfs", dir.Path().c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+    GTEST_SKIP() << "no small tmpfs can be mounted here (" << std::strerror(errno)
+                 << "); AWriteThatStopsPartWayLeavesTheOldOrTheWholeNewText covers the same with an injected disk";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{dir.Path()};
+
+  // 4090 bytes: a text a little longer needs a second page of the disk.
+  std::string head = "[Setup]\r\nSnap=JPEG\r\nOutputDIR=/videos/\r\n";
+  const std::string tail = "[ProFiles]\r\nDefault=22\r\n";
+  while (head.size() < 3900) head += "Key" + std::to_string(head.size()) + "=value\r\n";
+  head += ";" + std::string(4090 - head.size() - tail.size() - 3, 'x') + "\r\n";
+  const std::string old = head + tail;
+  ASSERT_EQ(old.size(), 4090u);
+  IniFile ini(dir.File("Se001.ini"));
+  WriteFile(ini.Path(), old);
+
+  {
+    int fd = open(dir.File("filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(errno, ENOSPC);
+    close(fd);
+  }
+
+  EXPECT_THROW(ini.WriteString("Setup", "OutputDIR", "/a/much/longer/folder/than/before/"), SettingsWriteError);
+  EXPECT_TRUE(ReadFile(ini.Path()) == old) << "the old bytes were overwritten";
+  EXPECT_EQ(ini.ReadInteger("ProFiles", "Default", 0), 22);
+
+  // A shorter text fits in the bytes the file holds: written in place, whole.
+  EXPECT_EQ(TryWrite(ini, "BMP"), kWritten);
+  std::string expected = old;
+  expected.replace(expected.find("Snap=JPEG"), 9, "Snap=BMP");
+  EXPECT_TRUE(ReadFile(ini.Path()) == expected) << "not the whole new text";
+  std::vector<std::string> entries = FolderEntries(dir.Path());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"Se001.ini", "filler"})) << "temporary file left";
+}
+
+TEST(SettingsFile, AWriteThatStopsPartWayLeavesTheOldOrTheWholeNewText) {
+  struct Case {
+    const char* name;
+    bool fullDisk;    // else an I/O error once per file
+    size_t bytes;     // free bytes, or the bytes before the error
+    const char* key;
+    const char* value;
+    bool written;     // the whole new text; else the old bytes
+  };
+  const Case cases[] = {
+      {"full disk, longer text", true, 0, "OutputDIR", "/a/much/longer/folder/than/before/", false},
+      {"full disk, room for a little, longer text", true, 10, "OutputDIR", "/a/much/longer/folder/than/before/",
+       false},
+      {"full disk, shorter text", true, 0, "Snap", "BMP", true},
+      {"full disk, as long as before", true, 0, "Snap", "JPG2", true},
+      {"I/O error part-way, shorter text", false, 1000, "Snap", "BMP", false},
+      {"I/O error part-way, longer text", false, 1000, "OutputDIR", "/a/much/longer/folder/than/before/", false},
+      {"I/O error past the end of the text", false, 100000, "Snap", "BMP", true},
+  };
+  const std::string old = FourThousandBytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    IniFile reference(dir.File("reference.ini"));
+    WriteFile(reference.Path(), old);
+    reference.WriteString("Setup", c.key, c.value);
+    const std::string whole = ReadFile(reference.Path());
+    fs::remove(reference.Path());
+
+    IniFile ini(dir.File("Se001.ini"));
+    WriteFile(ini.Path(), old);
+    bool threw = false;
+    {
+      std::optional<FullDisk> disk;
+      std::optional<FailingOnce> failing;
+      if (c.fullDisk) disk.emplace(c.bytes);
+      else failing.emplace(c.bytes);
+      try {
+        ini.WriteString("Setup", c.key, c.value);
+      } catch (const SettingsWriteError& e) {
+        threw = true;
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + ini.Path());
+      }
+    }
+    EXPECT_EQ(threw, !c.written);
+    const std::string now = ReadFile(ini.Path());
+    EXPECT_TRUE(now == (c.written ? whole : old)) << "the file holds neither the old nor the whole new text";
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Se001.ini"}) << "temporary file left";
+  }
+}
+
+// A protected file was silently replaced through its folder.
+TEST(SettingsFile, AFileWithoutWritePermissionIsNeverReplaced) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool asOtherUser;  // the file belongs to this test, the write runs as "nobody"
+  };
+  const Case cases[] = {
+      {"read-only for everyone", 0444, false},
+      {"read-only for its owner", 0400, false},
+      {"read-only, another user writes", 0444, true},
+      {"another user's file", 0644, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asOtherUser && geteuid() != 0) continue;  // needs root to act as another user
+    TempFolder dir;
+    chmod(dir.Path().c_str(), 0777);  // the folder itself takes new files
+    IniFile ini(dir.File("Se001.ini"));
+    const std::string old = "[Setup]\r\nSnap=JPEG\r\nOther=kept\r\n";
+    WriteFile(ini.Path(), old);
+    chmod(ini.Path().c_str(), c.mode);
+    const ino_t before = Inode(ini.Path());
+    const int result = c.asOtherUser ? RunUnprivileged([&] { return TryWrite(ini, "BMP"); }) : TryWrite(ini, "BMP");
+    EXPECT_EQ(result, kRefused);
+    EXPECT_EQ(Inode(ini.Path()), before);
+    EXPECT_EQ(ReadFile(ini.Path()), old);
+    struct stat st {};
+    stat(ini.Path().c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, c.mode);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Se001.ini"});
+  }
+}
+
+// "/tmp/out " came back as "/tmp/out", "'/tmp/q'" as "/tmp/q".
+TEST(SettingsFile, TextWithBlanksOrQuotesAtItsEdgesReadsBackAsWritten) {
+  TempFolder dir;
+  Settings settings(dir.Path());
+  const char* values[] = {
+      "/tmp/out ", " /tmp/lead", "\t/tmp/tab\t", "'/tmp/q'", "\"/tmp/dq\"", "\"/tmp/half", "/tmp/half'",
+      "'/tmp/mixed\"", "\"", "'", "\"\"", "''", " ", "", "/tmp/it's here", "\" padded \"", "/plain/folder/",
+  };
+  for (const SettingKey* key : {&setting::OutputDIR, &setting::SnapDIR, &setting::SoundFile})
+    for (const char* value : values) {
+      SCOPED_TRACE(std::string(key->Name) + " [" + value + "]");
+      settings.WriteText(*key, value);
+      EXPECT_EQ(settings.ReadText(*key), value);
+    }
+  settings.WriteText(setting::OutputDIR, "/tmp/out ");
+  settings.WriteText(setting::SnapDIR, "/plain/folder/");
+  const std::string text = ReadFile(settings.FilePath());
+  EXPECT_NE(text.find("OutputDIR=\"/tmp/out \"\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("SnapDIR=/plain/folder/\r\n"), std::string::npos) << text;  // plain values stay plain
+}
+
+// A FIFO as Se001.ini hung the start-up forever.
+TEST(SettingsFile, AFifoDeviceFolderOrHugeFileReadsAsDefaultsAndRefusesWrites) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+      {"folder", [](const std::string& p) { fs::create_directory(p); }},
+      {"larger than a settings file may be",
+       [](const std::string& p) {
+         WriteFile(p, "[Setup]\r\nSnap=BMP\r\nSound=0\r\n");
+         fs::resize_file(p, kStartupFileLimit + 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    IniFile ini(dir.File("Se001.ini"));
+    c.make(ini.Path());
+    struct stat before {};
+    ASSERT_EQ(lstat(ini.Path().c_str(), &before), 0);
+    const int result = RunWithin(10, [&] {
+      if (ini.ReadString("Setup", "Snap", "JPEG") != "JPEG") return 10;
+      if (!ini.ReadBool("Setup", "Sound", true)) return 11;
+      return TryWrite(ini, "BMP") == kRefused ? 0 : 12;
+    });
+    EXPECT_EQ(result, 0) << "-1: hung; 10, 11: read the file; 12: not refused";
+    struct stat after {};
+    ASSERT_EQ(lstat(ini.Path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+  }
 }
 
 TEST(SettingsFile, RejectsTextThatWouldBreakTheLayout) {
