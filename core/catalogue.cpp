@@ -1,11 +1,10 @@
 #include "core/catalogue.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <optional>
-#include <sstream>
 
 #include "core/number_format.h"
+#include "core/settings_file.h"
 
 namespace tess {
 
@@ -174,11 +173,11 @@ std::vector<TFormat> ParseCatalogue(std::string_view text) {
   }
   if (profiles.empty()) ProfileReader::Fail(at, "the catalogue holds no profile");
 
-  // Stable exchange sort by category: profiles of one category keep their
-  // file order, which the settings' stored indexes rely on.
-  for (size_t pass = 1; pass < profiles.size(); ++pass)
-    for (size_t i = 0; i + 1 < profiles.size(); ++i)
-      if (profiles[i].CategoryID > profiles[i + 1].CategoryID) std::swap(profiles[i], profiles[i + 1]);
+  // Stable by category: profiles of one category keep their file order,
+  // which the settings' stored indexes rely on. The same order as the
+  // exchange sort of old, without its quadratic number of passes.
+  std::stable_sort(profiles.begin(), profiles.end(),
+                   [](const TFormat& a, const TFormat& b) { return a.CategoryID < b.CategoryID; });
 
   int32_t number = 0;
   int32_t previous = 0;
@@ -191,11 +190,19 @@ std::vector<TFormat> ParseCatalogue(std::string_view text) {
 }
 
 std::vector<TFormat> LoadCatalogue(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CatalogueError(0, "cannot read " + path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw CatalogueError(0, "cannot read " + path);
-  return ParseCatalogue(text);
+  std::string text;
+  switch (ReadRegularFile(path, kStartupFileLimit, text)) {
+    case FileReadStatus::Ok:
+      return ParseCatalogue(text);
+    case FileReadStatus::NotRegular:
+      throw CatalogueError(0, path + " is not a regular file");
+    case FileReadStatus::TooLarge:
+      throw CatalogueError(0, path + " is larger than a catalogue may be");
+    case FileReadStatus::Missing:
+    case FileReadStatus::Failed:
+      break;
+  }
+  throw CatalogueError(0, "cannot read " + path);
 }
 
 void ApplyProfile(TDVDItem& item, const TFormat& profile) {

@@ -68,13 +68,14 @@ class CatalogueError : public std::runtime_error {
 };
 
 // Parses catalogue text (lines end at CR LF, CR or LF), sorts the profiles
-// by category with a stable exchange sort and renumbers the categories from
-// 1. Throws CatalogueError on content that does not follow the layout, or
-// when the catalogue holds no profile at all.
+// stably by category and renumbers the categories from 1. Throws
+// CatalogueError on content that does not follow the layout, or when the
+// catalogue holds no profile at all.
 std::vector<TFormat> ParseCatalogue(std::string_view text);
 
-// Reads and parses a catalogue file; an unreadable file throws
-// CatalogueError with Line() 0.
+// Reads and parses a catalogue file without ever blocking on it; a file
+// that cannot be read, is no regular file (a FIFO, a device) or is larger
+// than kStartupFileLimit throws CatalogueError with Line() 0.
 std::vector<TFormat> LoadCatalogue(const std::string& path);
 
 // The catalogue state of the main window.

@@ -1,10 +1,17 @@
 #include "core/catalogue.h"
 #include "core/number_format.h"
+#include "core/settings_file.h"
+#include "tests/core/run_within.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -179,6 +186,78 @@ TEST(Catalogue, StableSortAndRenumbering) {
   }
   EXPECT_EQ(ids, (std::vector<int32_t>{2, 5, 3, 6, 1, 4}));
   EXPECT_EQ(categories, (std::vector<int32_t>{1, 1, 2, 2, 3, 3}));
+}
+
+// A catalogue of many profiles took 26 s to sort with the exchange sort
+// (20,000 profiles); the order must stay the one it gave.
+TEST(Catalogue, TwentyThousandProfilesSortInTheirOldOrderWithoutQuadraticWork) {
+  constexpr int kProfiles = 20000;
+  const char* categories[] = {"07", "03", "05", "01", "03", "09", "05"};
+  std::vector<Lines> file;
+  std::map<int, std::vector<int32_t>> idsByCategory;  // category -> ids in file order
+  for (int i = 0; i < kProfiles; ++i) {
+    const char* category = categories[(i * 5 + i / 7) % 7];
+    file.push_back(ProfileLines(i, category));
+    idsByCategory[std::stoi(category)].push_back(i);
+  }
+  const std::string text = Catalogue(file);
+
+  timespec start{}, end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  const std::vector<TFormat> profiles = ParseCatalogue(text);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  const double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+
+  ASSERT_EQ(profiles.size(), size_t(kProfiles));
+  size_t at = 0;
+  int32_t number = 0;
+  for (const auto& [category, ids] : idsByCategory) {
+    ++number;
+    for (int32_t id : ids) {
+      ASSERT_EQ(profiles[at].ID, id) << "at " << at;
+      ASSERT_EQ(profiles[at].CategoryID, number) << "at " << at;
+      ++at;
+    }
+  }
+  // Not a speed goal (bench_catalogue holds that): a bound many times the
+  // linear cost, which the quadratic sort exceeds by far even on a fast machine.
+  EXPECT_LT(seconds, 10.0) << "sorting did quadratic work";
+}
+
+// A FIFO as format.dat hung the start-up; /dev/zero filled the memory.
+TEST(Catalogue, AFifoDeviceFolderOrHugeFileIsRefusedWithCode003) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+      {"folder", [](const std::string& p) { fs::create_directory(p); }},
+      {"larger than a catalogue may be",
+       [](const std::string& p) {
+         std::ofstream(p, std::ios::binary) << Catalogue({ProfileLines(1, "01")});
+         fs::resize_file(p, kStartupFileLimit + 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folder = (fs::temp_directory_path() / "tess-catalogue-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/format.dat";
+    c.make(path);
+    const int result = testing::RunWithin(10, [&] {
+      try {
+        LoadCatalogue(path);
+        return 3;
+      } catch (const CatalogueError& e) {
+        return e.Line() == 0 && e.StartupMessage() == kCatalogueFailure ? 0 : 2;
+      }
+    });
+    EXPECT_EQ(result, 0) << "-1: hung; 2: another message; 3: loaded";
+    fs::remove_all(folder);
+  }
 }
 
 TEST(Catalogue, MalformedContentNamesTheLine) {
