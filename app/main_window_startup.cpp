@@ -92,14 +92,8 @@ TStartupServices DefaultStartupServices() {
 }
 
 int TSettingsAccess::ReadInt(const std::string& section, const std::string& key, int def) const {
-  const std::string text = ReadString(section, key, std::to_string(def));
-  try {
-    size_t used = 0;
-    const int v = std::stoi(text, &used);
-    return used == text.size() ? v : def;
-  } catch (...) {
-    return def;
-  }
+  // The settings file's own reading of an integer, hexadecimal included.
+  return ParseIniInteger(ReadString(section, key, std::to_string(def))).value_or(def);
 }
 
 void TSettingsAccess::WriteInt(const std::string& section, const std::string& key,

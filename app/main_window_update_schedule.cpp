@@ -1,5 +1,7 @@
 #include "app/main_window_update_schedule.h"
 
+#include <climits>
+
 namespace tess {
 
 int UpdateIntervalDays(int intervalEntry) {
@@ -12,9 +14,12 @@ int UpdateIntervalDays(int intervalEntry) {
 
 UpdateScheduleResult RunUpdateSchedule(const UpdateScheduleInput& in) {
   UpdateScheduleResult out;
-  int count = in.StoredCount;
+  // The count saturates instead of wrapping round to a negative one, and a
+  // count below 0 (a damaged file, or one an older build let wrap) starts
+  // again from 0: taken as it is, it would hold the check off for years.
+  int count = in.StoredCount < 0 ? 0 : in.StoredCount;
   if (in.StoredDate != in.Today) {
-    ++count;
+    if (count < INT_MAX) ++count;
     out.WriteCount = true;
     out.Count = count;
     out.WriteDate = true;

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <climits>
+
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/main_window_update_schedule.h"
@@ -164,6 +166,74 @@ TEST(UpdateSchedule, CountsDaysOfUseAndChecksAtTheInterval) {
       EXPECT_EQ(r.RunCheck, st.check);
     }
   }
+}
+
+// Date_count=2147483647 wrapped round to -2147483648, and no check ran again.
+TEST(UpdateSchedule, ADateCountAtItsLargestSaturatesAndChecks) {
+  struct Case {
+    const char* name;
+    int storedCount;
+    int countAfter;
+    bool check;
+  };
+  const Case cases[] = {
+      {"largest count", INT_MAX, 0, true},
+      {"count wrapped by an older build", INT_MIN, 1, false},
+      {"count below zero", -3, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UpdateScheduleResult r = RunUpdateSchedule({1, true, "2026-03-01", c.storedCount, "2026-03-02"});
+    EXPECT_TRUE(r.WriteCount);
+    EXPECT_EQ(r.Count, c.countAfter);
+    EXPECT_EQ(r.RunCheck, c.check);
+  }
+  // Every day from a wrapped count: the seventh day checks again.
+  int count = INT_MIN;
+  std::string date = "2026-03-01";
+  int checks = 0;
+  for (int day = 2; day <= 8; ++day) {
+    const std::string today = "2026-03-0" + std::to_string(day);
+    const UpdateScheduleResult r = RunUpdateSchedule({1, true, date, count, today});
+    if (r.WriteCount) count = r.Count;
+    if (r.WriteDate) date = r.Date;
+    checks += r.RunCheck;
+  }
+  EXPECT_EQ(checks, 1);
+}
+
+// The start-up read "0x6" with std::stoi, as the default.
+TEST(UpdateSchedule, HexadecimalSetupValuesReadAsTheirNumbers) {
+  MemorySettings settings;
+  const TSettingsAccess access = settings.Access();
+  struct Case {
+    const char* text;
+    int def;
+    int read;
+  };
+  const Case cases[] = {
+      {"0x0", 3, 0}, {"0X1f", 0, 31}, {"0xFFFFFFFF", 0, -1}, {"12", 0, 12}, {"-4", 0, -4},
+      {"0x", 3, 3},  {"0xZ", 3, 3},   {"abc", 3, 3},         {"", 3, 3},    {"12abc", 3, 3},
+  };
+  for (const Case& c : cases) {
+    settings.values["Setup/ThreadMode"] = c.text;
+    EXPECT_EQ(access.ReadInt("Setup", "ThreadMode", c.def), c.read) << "[" << c.text << "]";
+  }
+
+  // The first showing counts from a hexadecimal Date_count.
+  FakeDesktop desktop;
+  settings.values["Setup/Date"] = "2026-12-20";
+  settings.values["Setup/Date_count"] = "0x6";
+  TForm_option options;
+  Form_option = &options;
+  {
+    TForm1 form(desktop.Services(), settings.Access());
+    ASSERT_TRUE(form.Created());
+    form.show();
+    EXPECT_EQ(options.UpdateChecksRun(), 1);
+    EXPECT_EQ(settings.values["Setup/Date_count"], "0");
+  }
+  Form_option = nullptr;
 }
 
 TEST(UpdateSchedule, RunsOnTheFirstShowingOnlyAndCentresEveryTime) {
