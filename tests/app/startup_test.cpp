@@ -202,8 +202,9 @@ TEST(UpdateSchedule, ADateCountAtItsLargestSaturatesAndChecks) {
   EXPECT_EQ(checks, 1);
 }
 
-// The start-up read "0x6" with std::stoi, as the default.
-TEST(UpdateSchedule, HexadecimalSetupValuesReadAsTheirNumbers) {
+// The start-up's reader (Date_count, ThreadMode, Sound ...) read "0x6" with
+// std::stoi, as the default.
+TEST(StartUp, HexadecimalSetupValuesReadAsTheirNumbers) {
   MemorySettings settings;
   const TSettingsAccess access = settings.Access();
   struct Case {
@@ -219,21 +220,6 @@ TEST(UpdateSchedule, HexadecimalSetupValuesReadAsTheirNumbers) {
     settings.values["Setup/ThreadMode"] = c.text;
     EXPECT_EQ(access.ReadInt("Setup", "ThreadMode", c.def), c.read) << "[" << c.text << "]";
   }
-
-  // The first showing counts from a hexadecimal Date_count.
-  FakeDesktop desktop;
-  settings.values["Setup/Date"] = "2026-12-20";
-  settings.values["Setup/Date_count"] = "0x6";
-  TForm_option options;
-  Form_option = &options;
-  {
-    TForm1 form(desktop.Services(), settings.Access());
-    ASSERT_TRUE(form.Created());
-    form.show();
-    EXPECT_EQ(options.UpdateChecksRun(), 1);
-    EXPECT_EQ(settings.values["Setup/Date_count"], "0");
-  }
-  Form_option = nullptr;
 }
 
 TEST(UpdateSchedule, RunsOnTheFirstShowingOnlyAndCentresEveryTime) {

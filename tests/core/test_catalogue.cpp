@@ -1,7 +1,7 @@
 #include "core/catalogue.h"
 #include "core/number_format.h"
 #include "core/settings_file.h"
-#include "tests/core/run_within.h"
+#include "tests/core/hostile_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -227,26 +227,12 @@ TEST(Catalogue, TwentyThousandProfilesSortInTheirOldOrderWithoutQuadraticWork) {
 // A FIFO as format.dat hung the start-up; /dev/zero filled the memory.
 TEST(Catalogue, AFifoDeviceFolderOrHugeFileIsRefusedWithCode003) {
   namespace fs = std::filesystem;
-  struct Case {
-    const char* name;
-    std::function<void(const std::string& path)> make;
-  };
-  const Case cases[] = {
-      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
-      {"device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
-      {"folder", [](const std::string& p) { fs::create_directory(p); }},
-      {"larger than a catalogue may be",
-       [](const std::string& p) {
-         std::ofstream(p, std::ios::binary) << Catalogue({ProfileLines(1, "01")});
-         fs::resize_file(p, kStartupFileLimit + 1);
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const testing::HostileFile& c : testing::HostileStartupFiles(Catalogue({ProfileLines(1, "01")}))) {
     SCOPED_TRACE(c.name);
     std::string folder = (fs::temp_directory_path() / "tess-catalogue-XXXXXX").string();
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     const std::string path = folder + "/format.dat";
-    c.make(path);
+    ASSERT_TRUE(c.make(path));
     const int result = testing::RunWithin(10, [&] {
       try {
         LoadCatalogue(path);

@@ -24,7 +24,7 @@
 
 #include "core/settings_file.h"
 #include "core/settings_keys.h"
-#include "tests/core/run_within.h"
+#include "tests/core/hostile_files.h"
 
 namespace tess {
 namespace {
@@ -480,25 +480,11 @@ TEST(SettingsFile, TextWithBlanksOrQuotesAtItsEdgesReadsBackAsWritten) {
 
 // A FIFO as Se001.ini hung the start-up forever.
 TEST(SettingsFile, AFifoDeviceFolderOrHugeFileReadsAsDefaultsAndRefusesWrites) {
-  struct Case {
-    const char* name;
-    std::function<void(const std::string& path)> make;
-  };
-  const Case cases[] = {
-      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
-      {"device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
-      {"folder", [](const std::string& p) { fs::create_directory(p); }},
-      {"larger than a settings file may be",
-       [](const std::string& p) {
-         WriteFile(p, "[Setup]\r\nSnap=BMP\r\nSound=0\r\n");
-         fs::resize_file(p, kStartupFileLimit + 1);
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const testing::HostileFile& c : testing::HostileStartupFiles("[Setup]\r\nSnap=BMP\r\nSound=0\r\n")) {
     SCOPED_TRACE(c.name);
     TempFolder dir;
     IniFile ini(dir.File("Se001.ini"));
-    c.make(ini.Path());
+    ASSERT_TRUE(c.make(ini.Path()));
     struct stat before {};
     ASSERT_EQ(lstat(ini.Path().c_str(), &before), 0);
     const int result = RunWithin(10, [&] {
