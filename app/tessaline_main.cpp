@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
     instance.NotifyFirst();
     return 0;
   }
+  if (!instance.Guarded())
+    qWarning("Running without the single-instance guard: %s", qUtf8Printable(instance.Problem()));
 
   auto form1 = std::make_unique<tess::TForm1>();
   if (!form1->Created()) return 1;
