@@ -258,40 +258,35 @@ FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::st
   // The type is known before the open where possible, so that a device is
   // not even opened; the open never waits (a FIFO without a writer would
   // hold it forever), and fstat on what was opened is what counts.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0)
+  auto missingOrFailed = [] {
     return errno == ENOENT || errno == ENOTDIR ? FileReadStatus::Missing : FileReadStatus::Failed;
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return missingOrFailed();
   if (!S_ISREG(st.st_mode)) return FileReadStatus::NotRegular;
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileReadStatus::Missing : FileReadStatus::Failed;
-  if (::fstat(fd, &st) != 0) {
+  if (fd < 0) return missingOrFailed();
+  auto give = [fd](FileReadStatus status) {
+    const int error = errno;
     ::close(fd);
-    return FileReadStatus::Failed;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return FileReadStatus::NotRegular;
-  }
-  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-    ::close(fd);
-    return FileReadStatus::TooLarge;
-  }
+    errno = error;
+    return status;
+  };
+  if (::fstat(fd, &st) != 0) return give(FileReadStatus::Failed);
+  if (!S_ISREG(st.st_mode)) return give(FileReadStatus::NotRegular);
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return give(FileReadStatus::TooLarge);
   std::string data;
   data.reserve(static_cast<size_t>(st.st_size));
-  char buf[8192];
+  char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      return FileReadStatus::Failed;
+      return give(FileReadStatus::Failed);
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
-    if (data.size() > maxBytes) {  // grew while being read
-      ::close(fd);
-      return FileReadStatus::TooLarge;
-    }
+    if (data.size() > maxBytes) return give(FileReadStatus::TooLarge);  // grew while being read
   }
   ::close(fd);
   out = std::move(data);

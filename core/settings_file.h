@@ -93,7 +93,8 @@ enum class FileReadStatus { Ok, Missing, NotRegular, TooLarge, Failed };
 
 // Reads a whole file without ever blocking on it: a FIFO, device or folder
 // is refused by its type before anything is read from it, and a file of
-// more than maxBytes by its size. `out` holds the bytes only with Ok.
+// more than maxBytes by its size. `out` holds the bytes only with Ok;
+// errno tells the cause of Missing and Failed.
 FileReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::string& out);
 
 // The write(2) that every write of this file's functions goes through;

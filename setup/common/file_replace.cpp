@@ -25,62 +25,25 @@ void SetReason(QString* reason, const QString& text) {
 ReadStatus ReadRegularFile(const QString& path, QByteArray& content, qint64 maxBytes,
                            QString* reason) {
   content.clear();
-  const QByteArray name = QFile::encodeName(path);
-  // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    SetReason(reason, ErrnoText(error));
-    return error == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    SetReason(reason, ErrnoText(errno));
-    ::close(fd);
-    return ReadStatus::Failed;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    SetReason(reason, QStringLiteral("not a regular file"));
-    ::close(fd);
-    return ReadStatus::NotRegular;
-  }
-  if (st.st_size > maxBytes) {
-    SetReason(reason, QStringLiteral("file too large"));
-    ::close(fd);
-    return ReadStatus::TooLarge;
-  }
-  content.resize(static_cast<qsizetype>(st.st_size));
-  qsizetype got = 0;
-  while (true) {
-    if (got == content.size()) {
-      // The file may have grown since fstat; read on up to the cap.
-      if (content.size() >= maxBytes) {
-        char probe;
-        const ssize_t extra = ::read(fd, &probe, 1);
-        if (extra > 0) {
-          SetReason(reason, QStringLiteral("file too large"));
-          ::close(fd);
-          content.clear();
-          return ReadStatus::TooLarge;
-        }
-        break;
-      }
-      content.resize(std::min<qint64>(maxBytes, content.size() + 65536));
-    }
-    const ssize_t n = ::read(fd, content.data() + got, static_cast<size_t>(content.size() - got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  std::string bytes;
+  const size_t limit = static_cast<size_t>(std::max<qint64>(maxBytes, 0));
+  const ReadStatus status = tess::ReadRegularFile(QFile::encodeName(path).toStdString(), limit, bytes);
+  switch (status) {
+    case ReadStatus::Ok:
+      content = QByteArray::fromStdString(bytes);
+      break;
+    case ReadStatus::NotRegular:
+      SetReason(reason, QStringLiteral("not a regular file"));
+      break;
+    case ReadStatus::TooLarge:
+      SetReason(reason, QStringLiteral("file too large"));
+      break;
+    case ReadStatus::Missing:
+    case ReadStatus::Failed:
       SetReason(reason, ErrnoText(errno));
-      ::close(fd);
-      content.clear();
-      return ReadStatus::Failed;
-    }
-    if (n == 0) break;
-    got += n;
+      break;
   }
-  content.resize(got);
-  ::close(fd);
-  return ReadStatus::Ok;
+  return status;
 }
 
 bool ReplaceFileWhole(const QString& target, const QByteArray& content, mode_t mode,

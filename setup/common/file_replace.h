@@ -6,12 +6,15 @@
 #include <QString>
 #include <sys/types.h>
 
+#include "core/settings_file.h"
+
 namespace tess::setup {
 
-enum class ReadStatus { Ok, Missing, NotRegular, TooLarge, Failed };
+using ReadStatus = tess::FileReadStatus;
 
-// Reads a regular file whole. A FIFO, device or folder is refused without
-// blocking on it; so is a file larger than maxBytes. reason gets the cause.
+// Reads a regular file whole, through the settings file's reader: a FIFO,
+// device or folder is refused without blocking on it; so is a file larger
+// than maxBytes. reason gets the cause.
 ReadStatus ReadRegularFile(const QString& path, QByteArray& content, qint64 maxBytes,
                            QString* reason = nullptr);
 
