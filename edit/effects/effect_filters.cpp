@@ -216,14 +216,12 @@ void FlipVertical(Bitmap& bmp) {
 void AddMonoNoise(Bitmap& bmp, int a, RandomSource& random) {
   if (!Usable(bmp) || a <= 1) return;
   const int w = bmp.Width();
-  const int half = a / 2;
   std::vector<uint32_t> draws(static_cast<size_t>(w));
-  std::vector<int16_t> noise(static_cast<size_t>(w) * 3);
+  std::vector<uint8_t> up(static_cast<size_t>(w)), down(static_cast<size_t>(w));
   for (int y = 0; y < bmp.Height(); ++y) {
     random.Draw(draws.data(), draws.size(), static_cast<uint32_t>(a));
     // Beyond +-255 every byte reaches an end anyway.
-    kernels::NoiseOffsets(noise.data(), draws.data(), w, half);
-    kernels::AddClamp(bmp.Row(y), noise.data(), 3 * w);
+    kernels::AddNoise(bmp.Row(y), draws.data(), w, a, up.data(), down.data());
   }
 }
 

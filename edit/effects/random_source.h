@@ -26,8 +26,9 @@ class RandomSource {
 // A fast generator: four xoshiro256++ streams side by side (so that a block
 // is made in vector registers), each 64-bit output giving two 32-bit
 // candidates, turned into a range by multiply-shift with rejection of the
-// short interval (exactly uniform). Without a seed it seeds itself from the
-// system, so that runs differ.
+// short interval (exactly uniform). Ranges up to 2^16, the effects' own, are
+// mapped in 32-bit lanes, eight at a time. Without a seed it seeds itself
+// from the system, so that runs differ.
 class DefaultRandom final : public RandomSource {
  public:
   DefaultRandom();

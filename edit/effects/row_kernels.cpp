@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace tess::effects::kernels {
 
 TESS_CLONES void AddClamp(uint8_t* __restrict p, const int16_t* __restrict off, int n) {
@@ -129,13 +133,64 @@ TESS_CLONES void SplitBlurRow(uint8_t* __restrict row, const uint8_t* __restrict
     row[i] = static_cast<uint8_t>((dn[i + s] + up[i + s] + dn[i - s] + up[i - s]) >> 2);
 }
 
-TESS_CLONES void NoiseOffsets(int16_t* __restrict off, const uint32_t* __restrict draws, int w, int half) {
+namespace {
+
+TESS_CLONES void NoiseParts(uint8_t* __restrict up, uint8_t* __restrict down, const uint32_t* __restrict draws,
+                            int w, int half) {
   for (int x = 0; x < w; ++x) {
-    const int16_t v = static_cast<int16_t>(std::clamp(static_cast<int>(draws[x]) - half, -255, 255));
-    off[3 * x] = v;
-    off[3 * x + 1] = v;
-    off[3 * x + 2] = v;
+    const int n = std::clamp(static_cast<int>(draws[x]) - half, -255, 255);
+    up[x] = static_cast<uint8_t>(std::max(n, 0));
+    down[x] = static_cast<uint8_t>(std::max(-n, 0));
   }
+}
+
+// clamp(p + up - down) with one of the two 0: a saturating add, then a
+// saturating subtract.
+void AddNoiseBytes(uint8_t* p, const uint8_t* up, const uint8_t* down, int w) {
+  for (int x = 0; x < w; ++x)
+    for (int k = 0; k < 3; ++k) {
+      const int v = p[3 * x + k] + up[x] - down[x];
+      p[3 * x + k] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Draws of 0..255 only: sixteen pixels (48 bytes) at a time, each pixel's
+// parts spread over its three bytes by three shuffles.
+__attribute__((target("ssse3"))) int AddSmallNoiseSsse3(uint8_t* p, const uint32_t* draws, int w, int half) {
+  const __m128i s0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i s1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i s2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  const __m128i h = _mm_set1_epi8(static_cast<char>(half));
+  const __m128i* in = reinterpret_cast<const __m128i*>(draws);
+  int x = 0;
+  for (; x + 16 <= w; x += 16, in += 4) {
+    const __m128i lo = _mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1));
+    const __m128i hi = _mm_packs_epi32(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3));
+    const __m128i d = _mm_packus_epi16(lo, hi);
+    const __m128i u = _mm_subs_epu8(d, h), n = _mm_subs_epu8(h, d);
+    __m128i* q = reinterpret_cast<__m128i*>(p + 3 * x);
+    const __m128i a0 = _mm_loadu_si128(q), a1 = _mm_loadu_si128(q + 1), a2 = _mm_loadu_si128(q + 2);
+    _mm_storeu_si128(q, _mm_subs_epu8(_mm_adds_epu8(a0, _mm_shuffle_epi8(u, s0)), _mm_shuffle_epi8(n, s0)));
+    _mm_storeu_si128(q + 1, _mm_subs_epu8(_mm_adds_epu8(a1, _mm_shuffle_epi8(u, s1)), _mm_shuffle_epi8(n, s1)));
+    _mm_storeu_si128(q + 2, _mm_subs_epu8(_mm_adds_epu8(a2, _mm_shuffle_epi8(u, s2)), _mm_shuffle_epi8(n, s2)));
+  }
+  return x;
+}
+#endif
+
+}  // namespace
+
+void AddNoise(uint8_t* p, const uint32_t* draws, int w, int range, uint8_t* up, uint8_t* down) {
+  const int half = range / 2;
+  int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3 && range <= 256) done = AddSmallNoiseSsse3(p, draws, w, half);
+#endif
+  if (done == w) return;
+  NoiseParts(up + done, down + done, draws + done, w - done, half);
+  AddNoiseBytes(p + 3 * done, up + done, down + done, w - done);
 }
 
 TESS_CLONES void Narrow(uint8_t* __restrict out, const int16_t* __restrict in, int n) {

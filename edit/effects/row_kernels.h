@@ -51,9 +51,10 @@ void SaturationBase(int16_t* base, const uint8_t* p, const uint8_t* phase, int n
 // dn[i + s]) div 4 (up, dn and row distinct rows).
 void SplitBlurRow(uint8_t* row, const uint8_t* up, const uint8_t* dn, int b, int e, int s);
 
-// AddMonoNoise's offsets of one row: off[i] = clamp(draw[i div 3] - half,
-// -255, 255) for i < 3 w.
-void NoiseOffsets(int16_t* off, const uint32_t* draws, int w, int half);
+// AddMonoNoise's row, for draws of 0..range-1: with n = clamp(draw[x] - range
+// div 2, -255, 255) for pixel x, its three bytes become clamp(p + n). up and
+// down (w entries each) are scratch.
+void AddNoise(uint8_t* p, const uint32_t* draws, int w, int range, uint8_t* up, uint8_t* down);
 
 // out[i] = in[i] for values 0..255.
 void Narrow(uint8_t* out, const int16_t* in, int n);

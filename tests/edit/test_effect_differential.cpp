@@ -101,7 +101,9 @@ TEST(EffectDifferential, GeometryAndBlocks) {
 
 TEST(EffectDifferential, NoiseWithTheSameDraws) {
   std::vector<Case> cases;
-  for (int a : {2, 3, 50, 255}) {
+  // Up to 256 the draws fit a byte and take the vector path; beyond, the
+  // offsets are clamped to +-255 on the way.
+  for (int a : {2, 3, 50, 255, 256, 600}) {
     auto fastRandom = std::make_shared<testutil::SeededRandom>(99);
     auto literalRandom = std::make_shared<testutil::SeededRandom>(99);
     cases.push_back({"AddMonoNoise " + std::to_string(a), [=](Bitmap& b) { AddMonoNoise(b, a, *fastRandom); },
