@@ -32,6 +32,10 @@ class SmoothResizer {
   const Bitmap& src_;
   int dw_, dh_;
   std::vector<Tap> cols_, rows_;
+  // The column taps laid out for four pixels at a time: byte offsets, and
+  // each weight repeated over its pixel's four 16-bit lanes.
+  std::vector<int32_t> i0_, i1_;
+  std::vector<uint16_t> w0_, w1_;
   std::vector<uint16_t> cache_[2];
   int cached_[2] = {-1, -1};
 };

@@ -4,6 +4,7 @@
 // for byte. Slow on purpose; never use them outside the tests.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -132,6 +133,32 @@ inline void Mosaic(Bitmap& b, int xa, int ya) {
       for (int y = by; y < std::min(by + ya, b.Height()); ++y)
         for (int x = bx; x < std::min(bx + xa, b.Width()); ++x)
           for (int k = 0; k < 3; ++k) P(b, x, y, k) = c[k];
+    }
+}
+
+// Bilinear resize with pixel centres aligned: the source position of output
+// x is (x + 0.5) * sw / dw - 0.5 with 8 fractional bits, limited to the
+// picture; each output byte is the two-by-two weighted sum, rounded.
+inline void SmoothResize(const Bitmap& src, Bitmap& dst) {
+  const auto tap = [](int x, int s, int d, int* i0, int* i1, int* f) {
+    int64_t pos = ((2 * int64_t{x} + 1) * s * 256) / (2 * int64_t{d}) - 128;
+    if (pos < 0) pos = 0;
+    *i0 = static_cast<int>(pos >> 8);
+    *f = static_cast<int>(pos & 255);
+    if (*i0 >= s - 1) *i0 = s - 1, *f = 0;
+    *i1 = std::min(*i0 + 1, s - 1);
+  };
+  for (int y = 0; y < dst.Height(); ++y)
+    for (int x = 0; x < dst.Width(); ++x) {
+      int x0, x1, fx, y0, y1, fy;
+      tap(x, src.Width(), dst.Width(), &x0, &x1, &fx);
+      tap(y, src.Height(), dst.Height(), &y0, &y1, &fy);
+      for (int k = 0; k < 3; ++k) {
+        const auto row = [&](int sy) {
+          return src.Row(sy)[3 * x0 + k] * (256 - fx) + src.Row(sy)[3 * x1 + k] * fx;
+        };
+        dst.Row(y)[3 * x + k] = static_cast<uint8_t>((row(y0) * (256 - fy) + row(y1) * fy + 32768) >> 16);
+      }
     }
 }
 

@@ -129,12 +129,17 @@ TEST(EffectDifferential, MultiplyBlendChangesBothPictures) {
 
 TEST(EffectDifferential, SmoothResizeRowsEqualTheWholePicture) {
   // The overlay takes resized rows one at a time, in order; the whole-picture
-  // resize must give the same bytes, and never touch the padding.
+  // resize must give the same bytes as the literal one, and never touch the
+  // padding.
+  // Wider pictures go four pixels at a time, with a tail.
   for (auto [sw, sh, dw, dh] : std::vector<std::array<int, 4>>{
-           {1, 1, 7, 5}, {5, 3, 1, 1}, {9, 7, 33, 17}, {33, 17, 9, 7}, {16, 12, 16, 12}, {3, 9, 20, 2}}) {
+           {1, 1, 7, 5}, {5, 3, 1, 1}, {9, 7, 33, 17}, {33, 17, 9, 7}, {16, 12, 16, 12}, {3, 9, 20, 2},
+           {32, 24, 72, 48}, {37, 11, 83, 29}, {83, 29, 37, 11}}) {
     const Bitmap src = testutil::NoisePicture(sw, sh, 11);
-    Bitmap whole = testutil::NoisePicture(dw, dh, 12);
+    Bitmap whole = testutil::NoisePicture(dw, dh, 12), literal = whole;
     SmoothResize(src, whole);
+    ref::SmoothResize(src, literal);
+    ASSERT_TRUE(testutil::SameBytes(whole, literal)) << sw << "x" << sh << " -> " << dw << "x" << dh;
     SmoothResizer rows(src, dw, dh);
     std::vector<uint8_t> row(static_cast<size_t>(dw) * 3);
     for (int y = 0; y < dh; ++y) {
