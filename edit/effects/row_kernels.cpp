@@ -113,10 +113,61 @@ TESS_CLONES void SharpenChain(int16_t* nb, const int16_t* q, int b, int e, int s
   }
 }
 
-TESS_CLONES void SaturationBase(int16_t* __restrict base, const uint8_t* __restrict p, const uint8_t* __restrict phase,
-                                int n, int a) {
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen pixels at a time from pixel `from`: their bytes gathered by channel
+// with shuffles, the grey term in 16-bit lanes (sum div 3 as a multiply by
+// 0xAAAB and a shift of 17, exact below 2^16), spread back over the pixels'
+// bytes. Returns the pixel where it stopped.
+__attribute__((target("ssse3"))) static int SaturationBaseSsse3(int16_t* base, const uint8_t* p, int from, int to,
+                                                                 int a) {
+  const __m128i m00 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i m01 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+  const __m128i m02 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+  const __m128i m10 = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i m11 = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
+  const __m128i m12 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+  const __m128i m20 = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i m21 = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
+  const __m128i m22 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
+  const __m128i e0 = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5);
+  const __m128i e1 = _mm_setr_epi8(4, 5, 6, 7, 6, 7, 6, 7, 8, 9, 8, 9, 8, 9, 10, 11);
+  const __m128i e2 = _mm_setr_epi8(10, 11, 10, 11, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i third = _mm_set1_epi16(static_cast<int16_t>(0xAAAB));
+  const __m128i hi = _mm_set1_epi16(static_cast<int16_t>(a >> 8)), lo = _mm_set1_epi16(static_cast<int16_t>(a & 255));
+  int x = from;
+  for (; x + 16 <= to; x += 16) {
+    const __m128i* q = reinterpret_cast<const __m128i*>(p + 3 * x);
+    const __m128i v0 = _mm_loadu_si128(q), v1 = _mm_loadu_si128(q + 1), v2 = _mm_loadu_si128(q + 2);
+    const __m128i c0 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m00), _mm_shuffle_epi8(v1, m01)),
+                                    _mm_shuffle_epi8(v2, m02));
+    const __m128i c1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m10), _mm_shuffle_epi8(v1, m11)),
+                                    _mm_shuffle_epi8(v2, m12));
+    const __m128i c2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m20), _mm_shuffle_epi8(v1, m21)),
+                                    _mm_shuffle_epi8(v2, m22));
+    const __m128i sums[2] = {
+        _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(c0, zero), _mm_unpacklo_epi8(c1, zero)),
+                      _mm_unpacklo_epi8(c2, zero)),
+        _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(c0, zero), _mm_unpackhi_epi8(c1, zero)),
+                      _mm_unpackhi_epi8(c2, zero))};
+    __m128i* out = reinterpret_cast<__m128i*>(base + 3 * x);
+    for (int half = 0; half < 2; ++half) {
+      const __m128i g = _mm_srli_epi16(_mm_mulhi_epu16(sums[half], third), 1);
+      const __m128i t = _mm_sub_epi16(_mm_sub_epi16(g, _mm_mullo_epi16(g, hi)),
+                                      _mm_srli_epi16(_mm_mullo_epi16(g, lo), 8));
+      _mm_storeu_si128(out + 3 * half, _mm_shuffle_epi8(t, e0));
+      _mm_storeu_si128(out + 3 * half + 1, _mm_shuffle_epi8(t, e1));
+      _mm_storeu_si128(out + 3 * half + 2, _mm_shuffle_epi8(t, e2));
+    }
+  }
+  return x;
+}
+#endif
+
+TESS_CLONES static void SaturationBaseBytes(int16_t* __restrict base, const uint8_t* __restrict p,
+                                            const uint8_t* __restrict phase, int from, int n, int a) {
   const uint16_t hi = static_cast<uint16_t>(a >> 8), lo = static_cast<uint16_t>(a & 255);
-  for (int i = 3; i < n - 3; ++i) {
+  for (int i = from; i < n - 3; ++i) {
     // The pixel's sum seen from each of its three bytes.
     const uint16_t first = static_cast<uint16_t>(p[i] + p[i + 1] + p[i + 2]);
     const uint16_t middle = static_cast<uint16_t>(p[i - 1] + p[i] + p[i + 1]);
@@ -125,6 +176,15 @@ TESS_CLONES void SaturationBase(int16_t* __restrict base, const uint8_t* __restr
     const uint16_t g = static_cast<uint16_t>(sum / 3);
     base[i] = static_cast<int16_t>(g - (g * hi + static_cast<uint16_t>(g * lo) / 256));
   }
+}
+
+void SaturationBase(int16_t* base, const uint8_t* p, const uint8_t* phase, int n, int a) {
+  int from = 3;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) from = 3 * SaturationBaseSsse3(base, p, 1, n / 3 - 1, a);
+#endif
+  SaturationBaseBytes(base, p, phase, from, n, a);
 }
 
 TESS_CLONES void SplitBlurRow(uint8_t* __restrict row, const uint8_t* __restrict up, const uint8_t* __restrict dn,
