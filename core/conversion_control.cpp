@@ -178,6 +178,7 @@ void ConversionControl::RunButtonClick() {
   tc_.SetThreadPriority(std::clamp(opts.ThreadMode < 0 ? 3 : opts.ThreadMode, 0, 5));
   encodeFps_ = 0;
   currentTask_ = 0;
+  finishedTasks_ = 0;
   elapsedTime_ = 0;
   doneTime_ = 0;
   view_.SetProgressBar(0);
@@ -226,6 +227,27 @@ void ConversionControl::OnProgress(const media::TProgressInfo& info) {
   }
 }
 
+void ConversionControl::WriteStatusLine(const std::string& remaining) {
+  const int overall = OverallPercent();
+  view_.SetProgressBar(overall);
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%d%%,  CurrentTask:%d/%d,  FPS: %d,  Elapsed time: %s,/ Remaining time: %s",
+                overall, currentTask_ + 1, tc_.TaskCount(), encodeFps_, MicrosecondsToTimeStr(elapsedTime_).c_str(),
+                remaining.c_str());
+  view_.SetStatusText(buf);
+}
+
+void ConversionControl::WriteFinalStatusLine() {
+  // The last tick may be up to a second old, and a run shorter than a
+  // second never had one: the line gets the run's final figures. Once every
+  // task has finished, the whole planned time is done.
+  if (tc_.TaskCount() > 0 && finishedTasks_ >= tc_.TaskCount()) {
+    doneTime_ = plannedTime_;
+    currentTask_ = tc_.TaskCount() - 1;
+  }
+  WriteStatusLine(MicrosecondsToTimeStr(0));
+}
+
 void ConversionControl::StatusTimerTick() {
   if (!tc_.IsWorking()) return;
   elapsedTime_ += kSecond;
@@ -238,12 +260,7 @@ void ConversionControl::StatusTimerTick() {
     else r = RoundEven(r / (double(doneTime_) / elapsedTime_));
   }
   if (known && r >= 0) remaining = MicrosecondsToTimeStr(r);
-  const int overall = OverallPercent();
-  view_.SetProgressBar(overall);
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%d%%,  CurrentTask:%d/%d,  FPS: %d,  Elapsed time: %s,/ Remaining time: %s",
-                overall, currentTask_ + 1, tc_.TaskCount(), encodeFps_, elapsed.c_str(), remaining.c_str());
-  view_.SetStatusText(buf);
+  WriteStatusLine(remaining);
 
   for (auto& ptr : state_.ItemList) {
     TDVDItem& item = *ptr;
@@ -286,6 +303,7 @@ void ConversionControl::HandleTerminate(const media::TTerminateInfo& info) {
   const auto out = taskOutputs_.find(info.Task);
   const std::string outputFile = out != taskOutputs_.end() ? out->second : std::string();
   if (info.Finished) {
+    ++finishedTasks_;
     if (TDVDItem* item = ItemForTask(info.Task)) {
       item->Percent = 100;
       item->RowStatus.clear();
@@ -314,6 +332,7 @@ void ConversionControl::Unlock() {
 void ConversionControl::EndOfRun() {
   running_ = false;
   view_.StopStatusTimer();
+  if (!stopping_) WriteFinalStatusLine();
   view_.SetRunButton(true, true);
   view_.SetCancelButton(false, false);
   cancelShown_ = false;
@@ -333,6 +352,7 @@ void ConversionControl::CancelButtonClick() {
   tc_.StopTasks(true);
   view_.HideBusyWindow();
   view_.StopStatusTimer();
+  WriteFinalStatusLine();
   Unlock();
   view_.ProcessMessages();
   for (auto& ptr : state_.ItemList) {

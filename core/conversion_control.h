@@ -120,6 +120,8 @@ class ConversionControl {
   void HandleTerminate(const media::TTerminateInfo& info);
   void EndOfRun();
   void Unlock();
+  void WriteStatusLine(const std::string& remaining);
+  void WriteFinalStatusLine();
 
   ItemListState& state_;
   media::Transcoder& tc_;
@@ -137,6 +139,7 @@ class ConversionControl {
   TaskOptions mergeOutput_;                 // the last merged item's options
   int64_t plannedTime_ = 0, doneTime_ = 0, elapsedTime_ = 0;
   int currentTask_ = 0, encodeFps_ = 0;
+  int finishedTasks_ = 0;
   bool cancelled_ = false;
   bool running_ = false;       // tasks started and the end not yet reported
   bool stopping_ = false;      // cancel pressed: progress is no longer shown

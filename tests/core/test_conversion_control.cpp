@@ -311,6 +311,53 @@ TEST_F(ConversionControlTest, StatusLineAndRowTexts) {
   EXPECT_EQ(Control().ElapsedTime(), 12 * kSec);
 }
 
+// The line would otherwise keep the last tick's figures ("75% ...
+// Remaining time: 00:00:00") or stay empty after a run under a second.
+TEST_F(ConversionControlTest, StatusLineGetsTheFinalFiguresAtTheEndAndAfterCancel) {
+  AddFiles({"a", "b"});
+  Control().RunButtonClick();
+  for (int i = 0; i < 3; ++i) Control().StatusTimerTick();
+  tc.Progress(1, 30, 30 * kSec, 60 * kSec);
+  Control().StatusTimerTick();
+  EXPECT_EQ(view.status, "75%,  CurrentTask:2/2,  FPS: 30,  Elapsed time: 00:00:04,/ Remaining time: 00:00:01");
+  tc.Finish(0);
+  tc.Finish(1);
+  tc.AllEnded();
+  EXPECT_EQ(view.status, "100%,  CurrentTask:2/2,  FPS: 30,  Elapsed time: 00:00:04,/ Remaining time: 00:00:00");
+  EXPECT_EQ(view.progressBar, 100);
+
+  // Under a second: no tick at all, and the tasks finish in another order.
+  Control().RunButtonClick();
+  tc.Progress(0, 12, 10 * kSec, 60 * kSec);
+  tc.Finish(1);
+  tc.Finish(0);
+  tc.AllEnded();
+  EXPECT_EQ(view.status, "100%,  CurrentTask:2/2,  FPS: 12,  Elapsed time: 00:00:00,/ Remaining time: 00:00:00");
+
+  // A failed task leaves the run short of 100 %.
+  Control().RunButtonClick();
+  tc.Progress(1, 20, 30 * kSec, 60 * kSec);
+  tc.Finish(0);
+  tc.FailTask(1);
+  tc.AllEnded();
+  EXPECT_EQ(view.status, "75%,  CurrentTask:2/2,  FPS: 20,  Elapsed time: 00:00:00,/ Remaining time: 00:00:00");
+
+  // Cancelled a second in: what was done by then.
+  AddFiles({"c"});
+  Control().RunButtonClick();
+  tc.Progress(0, 25, 30 * kSec, 60 * kSec);
+  Control().StatusTimerTick();
+  tc.onStop = [&] {
+    tc.Stopped(0);
+    tc.Stopped(1);
+    tc.Stopped(2);
+  };
+  Control().CancelButtonClick();
+  EXPECT_EQ(view.status, "16%,  CurrentTask:1/3,  FPS: 25,  Elapsed time: 00:00:01,/ Remaining time: 00:00:00");
+  tc.AllEnded();
+  EXPECT_EQ(view.status, "16%,  CurrentTask:1/3,  FPS: 25,  Elapsed time: 00:00:01,/ Remaining time: 00:00:00");
+}
+
 TEST(ConversionFailureMessage, NumberAfterTheLastTitleMark) {
   struct {
     const char* output;
