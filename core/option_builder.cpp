@@ -186,7 +186,16 @@ class Builder {
       sr_ = "8000";
       AddEncoderOption("-b:a 12.2k");
     } else if (x == ".dv") {
+      // The DV encoder takes only its norm's rate, which the picture's
+      // height names: 480 lines are NTSC, 576 lines PAL.
+      // NTSC DV is 4:1:1 sampled.
       fr_.clear();
+      if (!size_.empty() && oh_ == 480) {
+        fr_ = "30000/1001";
+        AddEncoderOption("-pix_fmt yuv411p");
+      } else if (!size_.empty() && oh_ == 576) {
+        fr_ = "25";
+      }
     } else if (OccursWithin(x, ".vcd.svcd.dvd")) {
       DiscTarget();
     } else if (OccursWithin(x, ".mpg") && (ctx_.NormIndex == 1 || ctx_.NormIndex == 2)) {

@@ -256,6 +256,7 @@ bool ParseOutputOptions(const std::string& text, OutputOptionSet* out, std::stri
       {"astrict", text_(&result.audioStrict)},
       {"vstrict", text_(&result.videoStrict)},
       {"tag:v", text_(&result.videoTag)},
+      {"pix_fmt", text_(&result.pixelFormat)},
       {"aspect", {true, [&](const std::string& v, std::string* e) {
          AVRational q{0, 1};
          if (av_parse_ratio(&q, v.c_str(), 255, 0, nullptr) < 0 || q.num <= 0 || q.den <= 0)

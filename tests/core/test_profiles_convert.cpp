@@ -207,6 +207,32 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ProfileConvert, ::testing::ValuesIn(AllProfile
                            return "Profile" + std::to_string(i.param.index) + (i.param.wide ? "_Wide" : "_Small");
                          });
 
+// The DV profile offers both norms' sizes; each converts at its norm's rate
+// (the encoder refuses any other), NTSC material to NTSC DV.
+TEST(DvProfile, EachNormsSizeConvertsAtThatNormsRate) {
+  const TFormat& p = Profiles()[8];
+  ASSERT_EQ(p.Format, ".dv");
+  EXPECT_EQ(p.Resolution, "720*480,720*576");
+  struct Case {
+    int height;
+    double fps;
+  };
+  for (const Case c : {Case{480, 30000.0 / 1001}, Case{576, 25}}) {
+    SCOPED_TRACE(c.height);
+    ConversionRun run;
+    auto item = test::FileItemOf(FixturePath(test::fixture::kH264Mp4), 1);
+    ApplyAsThePanelDoes(*item, p);
+    item->Width = 720;  // as the size list writes "720*480" or "720*576"
+    item->Height = c.height;
+    run.PanelOf(p, *item);
+    run.state.ItemList.push_back(std::move(item));
+    ASSERT_TRUE(run.Convert());
+    EXPECT_TRUE(run.view.warnings.empty()) << run.view.warnings[0];
+    ASSERT_FALSE(run.state.LastOutputFile.empty());
+    CheckOutput(run.state.LastOutputFile, {"dv", "dvvideo", 720, c.height, "4:3", c.fps, "pcm_s16le", 2, 48000});
+  }
+}
+
 // The codec an encoder list entry names, as probed; "" for the entries that
 // leave the choice to the profile.
 std::string CodecOfEntry(std::string entry) {
