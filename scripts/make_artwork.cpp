@@ -1049,7 +1049,7 @@ QImage EmptyListPicture() {
   p.setFont(Font(12));
   p.drawText(QRect(0, 192, w, 40), Qt::AlignHCenter | Qt::AlignTop,
              "Click \u201cLoad DVD\u201d to read the titles of a disc, a VIDEO_TS folder or an ISO image,\n"
-             "or \u201cAdd Video\u201d to convert video and audio files.");
+             "or \u201cLoad Video\u201d to convert video and audio files.");
   p.end();
   return img.convertToFormat(QImage::Format_RGB32);
 }
@@ -1127,7 +1127,7 @@ int main(int argc, char** argv) {
       // Loading and the list, in the toolbar.
       {"btn_dvd.png", 118, 62, Look::Tool, GlyphDisc, "Load DVD", main, {8, 31}},
       {"btn_dvd_select.png", 22, 62, Look::Tool, GlyphChevronDown, "", main, {126, 31}},
-      {"btn_add_video.png", 118, 62, Look::Tool, GlyphAddFile, "Add Video", main, {154, 31}},
+      {"btn_add_video.png", 118, 62, Look::Tool, GlyphAddFile, "Load Video", main, {154, 31}},
       {"btn_clear.png", 96, 62, Look::Tool, GlyphTrash, "Clear", main, {278, 31}},
       // Conversion.
       {"btn_run.png", 104, 104, Look::Primary, GlyphPlay, "Convert", main, {739, 384}},
