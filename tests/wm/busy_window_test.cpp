@@ -40,7 +40,7 @@ class BusyWindowUnderWm : public ::testing::Test {
   // The busy window shows over the main window, centred.
   void ExpectBusyOverMain() {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(wait.get()));
-    test::Settle();
+    QTest::qWaitFor([&] { return test::StackingIndex(wait.get()) > test::StackingIndex(form.get()); }, 3000);
     EXPECT_GT(test::StackingIndex(wait.get()), test::StackingIndex(form.get()));
     EXPECT_LE((test::ServerRect(wait.get()).center() - test::ServerRect(form.get()).center()).manhattanLength(), 1);
   }
@@ -61,6 +61,7 @@ TEST_F(BusyWindowUnderWm, AQuestionShownWhileBusyComesUpOverItAndTakesTheClick) 
   QObject::connect(&box, &QDialog::finished, [&](int r) { result = r; });
   box.open();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  QTest::qWaitFor([&] { return test::StackingIndex(&box) > test::StackingIndex(wait.get()); }, 3000);
   test::Settle();
   EXPECT_GT(test::StackingIndex(&box), test::StackingIndex(wait.get()));
   QAbstractButton* ok = box.button(QMessageBox::Ok);
@@ -75,6 +76,7 @@ TEST_F(BusyWindowUnderWm, AQuestionShownWhileBusyComesUpOverItAndTakesTheClick) 
   question.move(test::ServerRect(wait.get()).topLeft());  // right over the busy window
   question.open();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
+  QTest::qWaitFor([&] { return test::StackingIndex(&question) > test::StackingIndex(wait.get()); }, 3000);
   test::Settle();
   EXPECT_GT(test::StackingIndex(&question), test::StackingIndex(wait.get()));
   QWidget* button = question.RadioButton1;

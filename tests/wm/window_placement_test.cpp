@@ -66,7 +66,8 @@ class Placement : public ::testing::Test {
     for (const MenuCase& c : menus) {
       c.open();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(c.menu));
-      test::Settle();
+      // A loaded machine may take a while to map the menu where it goes.
+      QTest::qWaitFor([&] { return ServerOrigin(c.menu) == ServerPoint(c.control, c.corner); }, 3000);
       EXPECT_EQ(ServerOrigin(c.menu), ServerPoint(c.control, c.corner)) << c.menu->actions().value(0)->text().toStdString();
       c.menu->hide();
     }
@@ -77,9 +78,9 @@ class Placement : public ::testing::Test {
     combo->showPopup();
     QWidget* dropDown = combo->view()->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dropDown));
-    test::Settle();
-    const QRect list = ServerRect(dropDown);
     const QRect field(ServerPoint(combo, QPoint(0, 0)), combo->size());
+    QTest::qWaitFor([&] { return std::abs(ServerRect(dropDown).left() - field.left()) <= 4; }, 3000);
+    const QRect list = ServerRect(dropDown);
     EXPECT_LE(std::abs(list.left() - field.left()), 4) << "drop-down " << list.x() << "," << list.y() << " field "
                                                       << field.x() << "," << field.y();
     EXPECT_TRUE(list.adjusted(-1, -1, 1, 1).intersects(field)) << "the list opens at its field";
@@ -89,9 +90,9 @@ class Placement : public ::testing::Test {
     QMessageBox box(QMessageBox::Information, "Tips", "Centred on the window", QMessageBox::Ok, form.get());
     box.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    test::Settle();
-    const QPoint boxCentre = ServerRect(&box).center();
     const QPoint windowCentre = ServerRect(form.get()).center();
+    QTest::qWaitFor([&] { return (ServerRect(&box).center() - windowCentre).manhattanLength() <= 2; }, 3000);
+    const QPoint boxCentre = ServerRect(&box).center();
     EXPECT_LE((boxCentre - windowCentre).manhattanLength(), 2)
         << "box centre " << boxCentre.x() << "," << boxCentre.y() << " window centre " << windowCentre.x() << ","
         << windowCentre.y();
@@ -122,7 +123,9 @@ TEST_F(Placement, PopupsAndBoxesOpenAtTheWindowAfterStartReturnAndDrag) {
   });
   form->Edit_buttonClick();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  test::Settle();
+  QTest::qWaitFor([&] { return ServerOrigin(form.get()) == QPoint(screen.width() / 2 - form->width() / 2,
+                                                                  screen.height() / 2 - form->height() / 2); },
+                  3000);
   EXPECT_EQ(editAt, QPoint(screen.width() / 2 - edit->width() / 2, screen.height() / 2 - edit->height() / 2));
   EXPECT_EQ(ServerOrigin(form.get()),
             QPoint(screen.width() / 2 - form->width() / 2, screen.height() / 2 - form->height() / 2));
@@ -134,7 +137,7 @@ TEST_F(Placement, PopupsAndBoxesOpenAtTheWindowAfterStartReturnAndDrag) {
     const QPoint before = ServerOrigin(form.get());
     const QPoint grip = ServerPoint(form->MAIN_DUAN, QPoint(300, 12));
     ASSERT_TRUE(test::DragMouse(grip, grip + QPoint(110, 60)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ServerOrigin(form.get()) != before; }, 3000));
+    QTest::qWaitFor([&] { return ServerOrigin(form.get()) == before + QPoint(110, 60); }, 3000);
     test::Settle();
     EXPECT_EQ(ServerOrigin(form.get()), before + QPoint(110, 60)) << "round " << round;
     ExpectEverythingAtTheWindow(round == 0 ? "after a drag" : "after a second drag");
