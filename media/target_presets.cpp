@@ -19,6 +19,7 @@ bool ApplyTargetPreset(AVRational inputRate, OutputOptionSet* o, std::string* er
   if (o->target.empty()) return true;
   std::string kind = o->target;
   VideoNorm norm = VideoNorm::Unknown;
+  bool film = false;  // NTSC sizes and GOP, but the 24000/1001 of film
   if (kind.rfind("pal-", 0) == 0) {
     norm = VideoNorm::Pal;
     kind = kind.substr(4);
@@ -27,6 +28,7 @@ bool ApplyTargetPreset(AVRational inputRate, OutputOptionSet* o, std::string* er
     kind = kind.substr(5);
   } else if (kind.rfind("film-", 0) == 0) {
     norm = VideoNorm::Ntsc;
+    film = true;
     kind = kind.substr(5);
   }
   if (kind != "vcd" && kind != "svcd" && kind != "dvd") {
@@ -46,7 +48,7 @@ bool ApplyTargetPreset(AVRational inputRate, OutputOptionSet* o, std::string* er
   auto set = [](auto& field, auto value) {
     if (!field) field = value;
   };
-  set(o->frameRate, pal ? AVRational{25, 1} : AVRational{30000, 1001});
+  set(o->frameRate, pal ? AVRational{25, 1} : film ? AVRational{24000, 1001} : AVRational{30000, 1001});
   set(o->gopSize, pal ? 15 : 18);
   if (kind == "vcd") {
     setText(o->format, "vcd");

@@ -1,5 +1,5 @@
-// The disc targets of -target (vcd, svcd, dvd, with or without the pal- or
-// ntsc- prefix): the muxer, codecs, picture size, frame rate, GOP, bit rates,
+// The disc targets of -target (vcd, svcd, dvd, with or without the pal-,
+// ntsc- or film- prefix; film is NTSC sizes at 24000/1001): the muxer, codecs, picture size, frame rate, GOP, bit rates,
 // buffer and mux settings the players of those discs expect. The preset only
 // fills what the option text left open, so an explicit option always wins.
 #pragma once

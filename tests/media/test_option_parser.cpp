@@ -119,7 +119,7 @@ TEST(OptionParser, BitRateSuffixes) {
   }
 }
 
-TEST(TargetPresets, NormFromPrefixOrInputRateAndExplicitOptionsWin) {
+TEST(TargetPresets, NormFromPrefixOrInputRateFilmAt23976AndExplicitOptionsWin) {
   OutputOptionSet o;
   std::string error;
   ASSERT_TRUE(ParseOutputOptions(" -b:v 3000k -target dvd -ar 44100", &o, &error));
@@ -137,16 +137,25 @@ TEST(TargetPresets, NormFromPrefixOrInputRateAndExplicitOptionsWin) {
   EXPECT_EQ(o.muxRate, 10080000);
   EXPECT_EQ(o.audioCodec, "ac3");
 
+  // The film- targets are NTSC sizes at film's own rate, not at 29.97.
   struct Case {
     const char* target;
     AVRational input;
     bool ok;
     int width, height;
+    AVRational rate;
   } const cases[] = {
-      {"vcd", {25, 1}, true, 352, 288},       {"vcd", {24000, 1001}, true, 352, 240},
-      {"pal-svcd", {30000, 1001}, true, 480, 576}, {"ntsc-dvd", {0, 1}, true, 720, 480},
-      {"dvd", {50, 1}, true, 720, 576},       {"dvd", {15, 1}, false, 0, 0},
-      {"svcd", {0, 1}, false, 0, 0},          {"pal-cd", {25, 1}, false, 0, 0},
+      {"vcd", {25, 1}, true, 352, 288, {25, 1}},
+      {"vcd", {24000, 1001}, true, 352, 240, {30000, 1001}},
+      {"pal-svcd", {30000, 1001}, true, 480, 576, {25, 1}},
+      {"ntsc-dvd", {0, 1}, true, 720, 480, {30000, 1001}},
+      {"film-dvd", {25, 1}, true, 720, 480, {24000, 1001}},
+      {"film-vcd", {0, 1}, true, 352, 240, {24000, 1001}},
+      {"film-svcd", {30000, 1001}, true, 480, 480, {24000, 1001}},
+      {"dvd", {50, 1}, true, 720, 576, {25, 1}},
+      {"dvd", {15, 1}, false, 0, 0, {}},
+      {"svcd", {0, 1}, false, 0, 0, {}},
+      {"pal-cd", {25, 1}, false, 0, 0, {}},
   };
   for (const Case& c : cases) {
     OutputOptionSet t;
@@ -155,6 +164,9 @@ TEST(TargetPresets, NormFromPrefixOrInputRateAndExplicitOptionsWin) {
     if (c.ok) {
       EXPECT_EQ(t.width, c.width) << c.target;
       EXPECT_EQ(t.height, c.height) << c.target;
+      ASSERT_TRUE(t.frameRate) << c.target;
+      EXPECT_EQ(av_cmp_q(*t.frameRate, c.rate), 0) << c.target << " at " << t.frameRate->num << "/"
+                                                   << t.frameRate->den;
     }
   }
 }
