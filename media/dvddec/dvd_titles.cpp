@@ -258,13 +258,24 @@ const pgc_t* CheckedPgc(const ifo_handle_t* vts_ifo, int pgcn, int64_t vob_block
     }
     previous = cell;
   }
+  // Each refusal names the field that failed: a disc's author (or a damaged
+  // IFO) is found by it.
   for (int i = 0; i < pgc->nr_of_cells; ++i) {
     const cell_playback_t& c = pgc->cell_playback[i];
-    if (c.first_sector > c.last_vobu_start_sector || c.last_vobu_start_sector > c.last_sector ||
-        (vob_blocks > 0 && int64_t(c.last_sector) >= vob_blocks)) {
-      SetError(error, Format("Cell %d of program chain %d covers sectors %u to %u outside the video "
-                             "of %lld sectors.", i + 1, pgcn, c.first_sector, c.last_sector,
-                             static_cast<long long>(vob_blocks)));
+    if (c.first_sector > c.last_vobu_start_sector) {
+      SetError(error, Format("Cell %d of program chain %d starts at sector %u, after the start of its "
+                             "last VOBU at sector %u.", i + 1, pgcn, c.first_sector,
+                             c.last_vobu_start_sector));
+      return nullptr;
+    }
+    if (c.last_vobu_start_sector > c.last_sector) {
+      SetError(error, Format("Cell %d of program chain %d starts its last VOBU at sector %u, after its "
+                             "last sector %u.", i + 1, pgcn, c.last_vobu_start_sector, c.last_sector));
+      return nullptr;
+    }
+    if (vob_blocks > 0 && int64_t(c.last_sector) >= vob_blocks) {
+      SetError(error, Format("Cell %d of program chain %d ends at sector %u, outside the video of %lld "
+                             "sectors.", i + 1, pgcn, c.last_sector, static_cast<long long>(vob_blocks)));
       return nullptr;
     }
   }
