@@ -1,8 +1,12 @@
 #include "media/input_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <deque>
-#include <filesystem>
-#include <system_error>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -53,6 +57,31 @@ struct Held {
   int64_t ptsUs;
 };
 
+// Looks at what the path names without waiting on it: opening a FIFO for
+// reading blocks until a writer comes, and a device never ends. Only regular
+// files are read; *size gets the file's size.
+bool CheckRegularFile(const std::string& path, int64_t* size, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  const bool statted = fstat(fd, &st) == 0;
+  const int statError = errno;
+  ::close(fd);
+  if (!statted) {
+    *error = std::strerror(statError);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+    return false;
+  }
+  *size = static_cast<int64_t>(st.st_size);
+  return true;
+}
+
 std::string LogCause(int err) {
   std::string cause = AvErrorText(err);
   std::string line = LastLogLine();
@@ -85,6 +114,8 @@ class FileInput final : public InputSource {
     lastError_ = name_ + ": " + what;
     return err;
   }
+  bool Stopped() const { return options_.stop && options_.stop->load(std::memory_order_relaxed); }
+  static int Interrupted(void* self) { return static_cast<FileInput*>(self)->Stopped() ? 1 : 0; }
   Decoder* DecoderFor(int stream) {
     if (video_.active() && stream == video_.stream) return &video_;
     if (audio_.active() && stream == audio_.stream) return &audio_;
@@ -151,24 +182,28 @@ bool FileInput::Open(const std::string& name, const OpenOptions& options, std::s
     if (!forced) return fail("unknown input format \"" + options.formatName + "\"");
   }
 
-  // A path on disk is opened as a file whatever it looks like, so that a name
-  // such as "http:x" or "concat:a|b" never reaches another protocol.
-  std::string url = name;
-  std::error_code ec;
-  if (url.rfind("file:", 0) != 0 && std::filesystem::exists(name, ec)) {
-    url = "file:" + name;
-    auto size = std::filesystem::file_size(name, ec);
-    if (!ec) fileSize_ = static_cast<int64_t>(size);
-  }
+  // Only local files are read: a name is a path whatever it looks like
+  // ("http://h/x", "pipe:0" and "concat:a|b" are file names), and the
+  // protocol layer is held to "file" as well.
+  const std::string path = name.rfind("file:", 0) == 0 ? name.substr(5) : name;
+  std::string refused;
+  if (!CheckRegularFile(path, &fileSize_, &refused)) return fail(refused);
 
+  fmt_ = avformat_alloc_context();
+  if (!fmt_) return fail("out of memory");
+  fmt_->interrupt_callback = AVIOInterruptCB{&FileInput::Interrupted, this};
+  AVDictionary* protocolOptions = nullptr;
+  av_dict_set(&protocolOptions, "protocol_whitelist", "file", 0);
   ClearRecentLog();
-  int ret = avformat_open_input(&fmt_, url.c_str(), forced, nullptr);
+  const std::string url = "file:" + path;
+  int ret = avformat_open_input(&fmt_, url.c_str(), forced, &protocolOptions);
+  av_dict_free(&protocolOptions);
   if (ret < 0) {
     fmt_ = nullptr;
-    return fail(LogCause(ret));
+    return fail(Stopped() ? "stopped" : LogCause(ret));
   }
   ret = avformat_find_stream_info(fmt_, nullptr);
-  if (ret < 0) return fail(LogCause(ret));
+  if (ret < 0 || Stopped()) return fail(Stopped() ? "stopped" : LogCause(ret));
   if (fileSize_ < 0 && fmt_->pb) {
     int64_t size = avio_size(fmt_->pb);
     if (size >= 0) fileSize_ = size;
@@ -323,6 +358,7 @@ void FileInput::Hold(InputItem::Kind kind, int stream, int64_t ptsUs, bool isPac
 int FileInput::read(InputItem& out) {
   out = InputItem{};
   if (!fmt_) return Fail(AVERROR(EINVAL), "not open");
+  if (Stopped()) return Fail(AVERROR_EXIT, "stopped");
   av_frame_unref(frame_);
   av_packet_unref(outPkt_);
   if (!packetPending_) av_packet_unref(pkt_);
@@ -412,6 +448,7 @@ int FileInput::read(InputItem& out) {
 
     int ret = av_read_frame(fmt_, pkt_);
     if (ret == AVERROR(EAGAIN)) continue;
+    if (ret < 0 && Stopped()) return Fail(AVERROR_EXIT, "stopped");
     if (ret < 0) {
       if (ret == AVERROR_EOF || (fmt_->pb && avio_feof(fmt_->pb))) {
         draining_ = true;
@@ -594,6 +631,7 @@ bool FileInput::Reseek() {
 
 int FileInput::seek(int64_t targetUs) {
   if (!fmt_) return Fail(AVERROR(EINVAL), "not open");
+  if (Stopped()) return Fail(AVERROR_EXIT, "stopped");
   if (targetUs < 0) targetUs = 0;
   if (still_ && stillPictures_ == 1 && stillFrame_) {
     stillReplaying_ = true;

@@ -9,6 +9,7 @@
 // decoded frames in stream order, accurate seeks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +66,10 @@ struct OpenOptions {
   int videoStream = -1;                 // -1: the best video stream
   int audioStream = -1;                 // -1: the best audio stream
   int decoderThreads = 0;               // 0: automatic, as ffmpeg does
+  // Raised from any thread, it makes the input's open, reads and seeks give
+  // up within a read of the source (they fail with AVERROR_EXIT, "stopped").
+  // Must outlive the input.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 class InputSource {
@@ -100,7 +105,10 @@ class InputSource {
 };
 
 // Opens a name for reading; on failure returns null and sets *error to a text
-// that names the input and the cause.
+// that names the input and the cause. Names are local paths or "opendvd:"
+// URLs only: no other protocol of FFmpeg is ever reached, whatever the name
+// looks like, and what is not a regular file (a FIFO, a device, a folder) is
+// refused without being opened for reading.
 std::unique_ptr<InputSource> OpenInput(const std::string& name, const OpenOptions& options,
                                        std::string* error);
 

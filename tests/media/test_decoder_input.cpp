@@ -11,7 +11,14 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -22,6 +29,7 @@ extern "C" {
 #include "media/input_file.h"
 #include "media/log.h"
 #include "tests/media/fixture_paths.h"
+#include "tests/media/loopback_listener.h"
 
 namespace {
 
@@ -289,6 +297,114 @@ TEST(InputSource, FileNamesNeverReachOtherProtocols) {
   EXPECT_EQ(in->streams().size(), 2u);
   in.reset();
   std::filesystem::remove_all(dir);
+}
+
+TEST(InputSource, NamesThatAreNoLocalFileNeverReachANetworkProtocol) {
+  LoopbackListener listener;
+  ASSERT_GT(listener.port(), 0);
+  const std::string names[] = {
+      "http://" + listener.address() + "/clip.mp4",
+      "tcp://" + listener.address(),
+      "rtmp://" + listener.address() + "/live",
+  };
+  for (const std::string& name : names) {
+    std::string error;
+    EXPECT_FALSE(OpenInput(name, {}, &error)) << name;
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+  }
+  // A local playlist that points outwards stays local too.
+  std::string dir = testing::TempDir() + "tess_playlist_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const std::string playlist = dir + "/list.m3u8";
+  FILE* f = std::fopen(playlist.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fprintf(f, "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nhttp://%s/seg.ts\n#EXT-X-ENDLIST\n",
+               listener.address().c_str());
+  std::fclose(f);
+  std::string error;
+  auto in = OpenInput(playlist, {}, &error);
+  InputItem item;
+  if (in) in->read(item);
+  in.reset();
+  std::filesystem::remove_all(dir);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(listener.connections(), 0);
+}
+
+// Opens name on a thread of its own; when that has not returned within two
+// seconds, unblocks a FIFO it may wait on and says it hung (the thread is
+// left to itself then).
+bool OpensWithoutWaiting(const std::string& name, std::string* error) {
+  struct State {
+    std::mutex m;
+    bool done = false;
+    std::string error;
+  };
+  auto state = std::make_shared<State>();
+  std::thread([state, name] {
+    std::string e;
+    OpenInput(name, {}, &e);
+    std::lock_guard<std::mutex> lock(state->m);
+    state->error = e;
+    state->done = true;
+  }).detach();
+  auto done = [&] {
+    std::lock_guard<std::mutex> lock(state->m);
+    return state->done;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!done()) {
+    // A writer that says nothing and leaves: a reader waiting on a FIFO sees its end.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(state->m);
+  *error = state->error;
+  return true;
+}
+
+TEST(InputSource, FifosDevicesAndFoldersAreRefusedWithoutWaitingOnThem) {
+  std::string dir = testing::TempDir() + "tess_special_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const std::string fifo = dir + "/clip.mp4";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    const char* cause;
+  } const cases[] = {
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {dir, "a folder"},
+      {dir + "/absent.mp4", "No such file"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_TRUE(OpensWithoutWaiting(c.name, &error)) << c.name << " held the opener";
+    EXPECT_NE(error.find(c.name), std::string::npos) << error;
+    EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(InputSource, ARaisedStopEndsOpensReadsAndSeeksAtOnce) {
+  std::atomic<bool> stop{true};
+  OpenOptions options;
+  options.stop = &stop;
+  std::string error;
+  EXPECT_FALSE(OpenInput(MediaFixture(fixture::kH264Mp4), options, &error));
+  EXPECT_NE(error.find("stopped"), std::string::npos) << error;
+
+  stop = false;
+  auto in = OpenInput(MediaFixture(fixture::kH264Mp4), options, &error);
+  ASSERT_TRUE(in) << error;
+  InputItem item;
+  ASSERT_EQ(in->read(item), 0);
+  stop = true;
+  EXPECT_EQ(in->read(item), AVERROR_EXIT);
+  EXPECT_NE(in->lastError().find("stopped"), std::string::npos) << in->lastError();
+  EXPECT_EQ(in->seek(0), AVERROR_EXIT);
 }
 
 TEST(FfmpegLog, KeepsEachThreadsOwnLinesQuietly) {
