@@ -46,6 +46,7 @@ struct DvdStreamApi {
 };
 
 std::mutex g_libraryMutex;
+DvdSectorReaderWrapper g_sectorWrapper;
 std::string g_libraryFolder;
 void* g_library = nullptr;
 DvdStreamApi g_api;
@@ -93,6 +94,11 @@ const DvdStreamApi* LoadLibrary(std::string* error) {
   g_library = lib;
   g_api = api;
   return &g_api;
+}
+
+DvdSectorReaderWrapper SectorReaderWrapper() {
+  std::lock_guard<std::mutex> lock(g_libraryMutex);
+  return g_sectorWrapper;
 }
 
 class LibrarySectorReader final : public dvd::SectorReader {
@@ -209,6 +215,8 @@ class DvdInput final : public InputSource {
   }
 
   static int ReadBytes(void* opaque, uint8_t* buf, int size);
+  bool stopped() const { return options_.stop && options_.stop->load(std::memory_order_relaxed); }
+  static int Interrupted(void* self) { return static_cast<DvdInput*>(self)->stopped() ? 1 : 0; }
   bool openDemuxer(bool probe, std::string* error);
   void closeDemuxer();
   bool openDecoders(std::string* error);
@@ -232,7 +240,7 @@ class DvdInput final : public InputSource {
   OpenOptions options_;
   DVDStream* handle_ = nullptr;
   DVDStreamFacts facts_{};
-  std::unique_ptr<LibrarySectorReader> sectors_;
+  std::unique_ptr<dvd::SectorReader> sectors_;
   std::unique_ptr<dvd::TitleByteStream> bytes_;
   std::vector<int64_t> firstSeenPts_;  // per cell, for cells whose NAV pack is unreadable
 
@@ -294,6 +302,7 @@ DvdInput::~DvdInput() {
 
 int DvdInput::ReadBytes(void* opaque, uint8_t* buf, int size) {
   auto* self = static_cast<DvdInput*>(opaque);
+  if (self->stopped()) return AVERROR_EXIT;
   int done = 0;
   while (done < size) {
     if (self->stageUsed_ < self->stage_.size()) {
@@ -337,6 +346,7 @@ bool DvdInput::openDemuxer(bool probe, std::string* error) {
   pb->seekable = 0;
   fmt_ = avformat_alloc_context();
   fmt_->pb = pb;
+  fmt_->interrupt_callback = AVIOInterruptCB{&DvdInput::Interrupted, this};
   fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
   const AVInputFormat* mpeg = av_find_input_format("mpeg");
   int ret = avformat_open_input(&fmt_, "", mpeg, nullptr);
@@ -433,7 +443,9 @@ bool DvdInput::open(std::string* error) {
   durationUs_ = av_rescale_q(ticks, kPts90k, kUs);
   firstSeenPts_.assign(cells.size(), AV_NOPTS_VALUE);
   sectors_ = std::make_unique<LibrarySectorReader>(api_, handle_);
+  if (DvdSectorReaderWrapper wrap = SectorReaderWrapper()) sectors_ = wrap(std::move(sectors_), url_);
   bytes_ = std::make_unique<dvd::TitleByteStream>(*sectors_, std::move(cells), std::move(vobuMap), url_.title);
+  bytes_->setStopFlag(options_.stop);
 
   packet_ = av_packet_alloc();
   current_ = av_frame_alloc();
@@ -601,6 +613,7 @@ void DvdInput::rebase(AVPacket* pkt) {
 
 int DvdInput::pump() {
   int ret = av_read_frame(fmt_, packet_);
+  if (ret < 0 && stopped()) return fail(where() + ": stopped", AVERROR_EXIT);
   if (ret == AVERROR_EOF || (ret < 0 && ioFailed_)) {
     if (ioFailed_) return fail(where() + ": " + bytes_->error());
     return AVERROR_EOF;
@@ -853,6 +866,7 @@ void DvdInput::clearQueue() {
 
 int DvdInput::read(InputItem& out) {
   av_frame_unref(current_);
+  if (stopped()) return fail(where() + ": stopped", AVERROR_EXIT);
   while (queue_.empty()) {
     if (ended_) return AVERROR_EOF;
     const int ret = pump();
@@ -969,6 +983,11 @@ bool ParseDvdUrl(const std::string& url, DvdUrl* out, std::string* error) {
     return bad("Deinterlace=" + std::to_string(result.deinterlace) + " is neither 0 nor 1");
   *out = result;
   return true;
+}
+
+void SetDvdSectorReaderWrapper(DvdSectorReaderWrapper wrapper) {
+  std::lock_guard<std::mutex> lock(g_libraryMutex);
+  g_sectorWrapper = std::move(wrapper);
 }
 
 void SetDvdLibraryFolder(const std::string& folder) {

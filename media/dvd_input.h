@@ -9,9 +9,11 @@
 // track (downmixed to AudioChannels when that is 1 or 2).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "media/dvd_title_reader.h"
 #include "media/input_source.h"
 
 namespace tess::media {
@@ -36,6 +38,12 @@ bool ParseDvdUrl(const std::string& url, DvdUrl* out, std::string* error);
 // The folder that holds libdvddec.so; empty: the "Data" folder beside the
 // running program. When the file is missing there it is loaded by plain name.
 void SetDvdLibraryFolder(const std::string& folder);
+
+// Puts a reader of one's own between every title opened from now on and the
+// disc (tests: slow or damaged sectors); null: the disc as it reads.
+using DvdSectorReaderWrapper = std::function<std::unique_ptr<dvd::SectorReader>(
+    std::unique_ptr<dvd::SectorReader> disc, const DvdUrl& url)>;
+void SetDvdSectorReaderWrapper(DvdSectorReaderWrapper wrapper);
 
 // Sets the library folder and registers the DVD branch with OpenInput.
 void RegisterDvdInput(const std::string& libraryFolder = {});

@@ -8,6 +8,8 @@ namespace tess::media::dvd {
 namespace {
 
 constexpr uint32_t kCellDone = 0xffffffffu;
+// A read not made because the walk was told to stop.
+constexpr int kStopped = -100;
 
 // NAV pack layout: pack header (14), system header (24), PCI packet from 38
 // (its data after the substream byte at 45), DSI packet from 1024 (data at 1031).
@@ -93,9 +95,20 @@ size_t TitleByteStream::cellAt(int64_t pos) const {
 }
 
 int TitleByteStream::readRetried(uint32_t sector, int count, uint8_t* buffer) {
+  if (stopped()) return kStopped;
   int got = reader_.read(sector, count, buffer);
-  if (got == DVD_STREAM_READ_ERROR) got = reader_.read(sector, count, buffer);
+  if (got == DVD_STREAM_READ_ERROR) {
+    if (stopped()) return kStopped;
+    got = reader_.read(sector, count, buffer);
+  }
   return got;
+}
+
+bool TitleByteStream::stopNow() {
+  if (!stopped()) return false;
+  fatal_ = true;
+  error_ = "stopped";
+  return true;
 }
 
 bool TitleByteStream::readNav(uint32_t sector, NavPack* nav) {
@@ -144,6 +157,7 @@ bool TitleByteStream::startVobu(uint8_t* navOut) {
     const DVDStreamCell& cell = cells_[cell_];
     const uint32_t sector = nextVobu_;
     const int got = readRetried(sector, 1, navOut);
+    if (got == kStopped && stopNow()) return false;
     if (got == DVD_STREAM_ENCRYPTED || got == DVD_STREAM_OUT_OF_RANGE) {
       fatal_ = true;
       error_ = reader_.lastError();
@@ -194,6 +208,7 @@ int TitleByteStream::read(uint8_t* buffer, int size) {
     const int room = (size - filled) / kSectorSize;
     const int count = static_cast<int>(std::min<uint64_t>({uint64_t(room), uint64_t(last_) - cur_ + 1, 64}));
     const int got = readRetried(cur_, count, buffer + filled);
+    if (got == kStopped && stopNow()) break;
     if (got == count) {
       failures_ = 0;
       cur_ += count;
@@ -209,6 +224,7 @@ int TitleByteStream::read(uint8_t* buffer, int size) {
     if (count > 1) {
       // Find the damaged sector itself: deliver what reads, one pack at a time.
       const int one = readRetried(cur_, 1, buffer + filled);
+      if (one == kStopped && stopNow()) break;
       if (one == 1) {
         cur_ += 1;
         filled += kSectorSize;

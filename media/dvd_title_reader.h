@@ -8,6 +8,7 @@
 // driven by hand-built sectors.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,16 +73,24 @@ class TitleByteStream {
   const std::vector<DVDStreamCell>& cells() const { return cells_; }
   const std::string& error() const { return error_; }
 
+  // Raised from another thread, it ends the walk before the next sector read
+  // (read gives -1, error() "stopped"): a scratched disc can keep a drive
+  // retrying one place for seconds, and nobody waits for the rest of them.
+  void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+  bool stopped() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+
   static constexpr int kMaxConsecutiveFailures = 16;
 
  private:
   int readRetried(uint32_t sector, int count, uint8_t* buffer);
+  bool stopNow();  // true, with the walk ended, once the stop flag is up
   bool startVobu(uint8_t* navOut);        // false at the end or on error (error_ set)
   uint32_t nextMappedVobu(uint32_t after) const;
   void noteFailure(uint32_t sector);
   bool readNav(uint32_t sector, NavPack* nav);
 
   SectorReader& reader_;
+  const std::atomic<bool>* stop_ = nullptr;
   std::vector<DVDStreamCell> cells_;
   std::vector<uint32_t> vobuMap_;
   int title_;

@@ -130,6 +130,9 @@ struct TFFPlayer::Shared {
   std::optional<int64_t> seekTarget;
   uint64_t seekSerial = 0;  // of the last seek asked for
   uint64_t seekDone = 0;    // of the last seek whose picture is shown
+  // Raised with stop, outside the lock: a read the input is blocked in gives
+  // up at once, so that a stop never waits on a slow disc.
+  std::atomic<bool> inputStop{false};
   std::unique_ptr<InputSource> input;
   int screenWidth = 0, screenHeight = 0;
 };
@@ -175,7 +178,9 @@ bool TFFPlayer::OpenAndPlay(const std::string& name, bool paused) {
   StopPlay(true);
   const int64_t start = std::max<int64_t>(StartPosition, 0);
   StartPosition = 0;
+  auto s = std::make_shared<Shared>();
   OpenOptions options;
+  options.stop = &s->inputStop;
   std::string error;
   auto input = OpenInput(name, options, &error);
   if (!input) {
@@ -192,7 +197,6 @@ bool TFFPlayer::OpenAndPlay(const std::string& name, bool paused) {
     std::lock_guard lk(frameMutex_);
     frame_.Clear();
   }
-  auto s = std::make_shared<Shared>();
   s->input = std::move(input);
   s->paused = paused;
   if (start > 0) {
@@ -214,6 +218,7 @@ bool TFFPlayer::OpenAndPlay(const std::string& name, bool paused) {
 
 void TFFPlayer::StopPlay(bool /*wait*/) {
   if (!thread_.joinable()) return;
+  shared_->inputStop = true;
   {
     std::lock_guard lk(shared_->m);
     shared_->stop = true;

@@ -169,7 +169,8 @@ TaskResult Pipeline::Run() {
   for (size_t k = 0; ok && k < inputs_.size() && !stopAll; ++k) {
     ok = RunInput(k, k + 1 == inputs_.size(), &stopAll);
   }
-  if (ok && control_.stop.load()) {
+  // A stop can also end a read of the input part-way, which then fails.
+  if (control_.stop.load()) {
     mux_.Abort();
     return result;  // stopped: neither flag
   }
@@ -264,6 +265,7 @@ bool Pipeline::RunInput(size_t k, bool last, bool* stopAll) {
   open.decodeVideo = wantVideo_ && !videoGivenUp_ && !in.options.noVideo && in.videoStream >= 0;
   open.decodeAudio = wantAudio_;
   open.passSubtitles = copySubtitles_;
+  open.stop = &control_.stop;
   std::string err;
   std::unique_ptr<InputSource> source = OpenInput(in.name, open, &err);
   if (!source) return Fail(err.empty() ? "Cannot open '" + in.name + "'" : err);

@@ -2,7 +2,10 @@
 // interleaved angle units, damaged and scrambled reads.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -73,10 +76,12 @@ Sector NavSector(uint32_t id, const NavFields& f) {
 class FakeDisc final : public SectorReader {
  public:
   std::vector<Sector> sectors;
+  std::chrono::milliseconds readTime{0};  // a drive retrying
   std::map<uint32_t, int> failures;  // sector -> reads that fail (-1: all)
   std::map<uint32_t, bool> scrambled;
 
   int read(uint32_t sector, int count, uint8_t* buffer) override {
+    if (readTime.count()) std::this_thread::sleep_for(readTime);
     for (int i = 0; i < count; ++i) {
       const uint32_t at = sector + i;
       if (at >= sectors.size()) return DVD_STREAM_OUT_OF_RANGE;
@@ -267,6 +272,33 @@ TEST(DvdNav, DamagedReadsAreRetriedThenSkippedButNeverEndTheTitleQuietly) {
     EXPECT_EQ(w.result, c.result);
     EXPECT_NE(w.error.find(c.error), std::string::npos) << w.error;
   }
+}
+
+TEST(DvdNav, AStopEndsTheWalkOfADamagedPlaceBeforeTheNextSlowRead) {
+  // Every sector from 20 on fails after 20 ms: without a stop the walk would
+  // retry sixteen places (some 700 ms) inside one read.
+  std::vector<uint32_t> map;
+  FakeDisc disc = PlainTitle(&map);
+  for (uint32_t i = 20; i < 80; ++i) disc.failures[i] = -1;
+  disc.readTime = std::chrono::milliseconds(20);
+  TitleByteStream stream(disc, {Cell(0, 79, false)}, map, 1);
+  std::atomic<bool> stop{false};
+  stream.setStopFlag(&stop);
+  std::vector<uint8_t> buffer(20 * kSectorSize);
+  int got = stream.read(buffer.data(), int(buffer.size()));
+  ASSERT_EQ(got, 20 * kSectorSize);  // sectors 0..19, before the damage
+  std::chrono::steady_clock::time_point raised;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    raised = std::chrono::steady_clock::now();
+    stop = true;
+  });
+  got = stream.read(buffer.data(), int(buffer.size()));
+  const auto returned = std::chrono::steady_clock::now();
+  stopper.join();
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(stream.error(), "stopped");
+  EXPECT_LT(returned - raised, std::chrono::milliseconds(50));
 }
 
 TEST(DvdNav, ScrambledPackStopsTheStreamWithTheReadersText) {
