@@ -39,7 +39,15 @@ bool Muxer::Open(std::string* error) {
     opened_ = true;
     return true;
   }
-  int err = avio_open(&ctx_->pb, path_.c_str(), AVIO_FLAG_WRITE);
+  // The output is a local file whatever its name looks like: a folder named
+  // like a URL ("http://host/up") must not send the conversion to that host.
+  const std::string url = path_.rfind("file:", 0) == 0 ? path_ : "file:" + path_;
+  AVDictionary* protocolOptions = nullptr;
+  av_dict_set(&protocolOptions, "protocol_whitelist", "file", 0);
+  av_freep(&ctx_->protocol_whitelist);
+  ctx_->protocol_whitelist = av_strdup("file");  // files a muxer opens itself
+  int err = avio_open2(&ctx_->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &protocolOptions);
+  av_dict_free(&protocolOptions);
   if (err < 0) {
     *error = "Cannot write the output file '" + path_ + "': " + AvErrorText(err);
     return false;

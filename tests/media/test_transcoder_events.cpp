@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "media/dispatcher.h"
+#include "tests/media/loopback_listener.h"
 #include "tests/media/test_transcoder_util.h"
 
 namespace tess::test {
@@ -191,6 +192,18 @@ TEST(TranscoderEvents, FailuresCarryTheirTextAndLeaveFinishedFilesAlone) {
   }
   EXPECT_NE(log.EndOf(unwritable).ErrorText.find("out.mp4"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "gone.mp4"));
+}
+
+TEST(TranscoderEvents, AnOutputFolderNamedLikeAUrlIsAFolderOnDiskNeverAHost) {
+  LoopbackListener listener;
+  ASSERT_GT(listener.port(), 0);
+  // As the output folder row "http://host/up" makes it: a relative local path.
+  const std::string output = "http://" + listener.address() + "/up/out.mp4";
+  const media::TTerminateInfo end = ConvertOne(MediaFixture(fixture::kH264Mp4), "", output, " -t 0.5");
+  EXPECT_TRUE(end.Failed);
+  EXPECT_NE(end.ErrorText.find(output), std::string::npos) << end.ErrorText;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(listener.connections(), 0);
 }
 
 TEST(TranscoderEvents, SetOutputRefusesWithFfmpegsWording) {
