@@ -17,6 +17,7 @@
 #include "app/splash.h"
 #include "app/update_window.h"
 #include "widgets/skin.h"
+#include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
@@ -42,6 +43,11 @@ int main(int argc, char** argv) {
   }
   if (!instance.Guarded())
     qWarning("Running without the single-instance guard: %s", qUtf8Printable(instance.Problem()));
+
+  // A kill, a logout or Ctrl+C ends the program as a close of its window
+  // does: the loop ends, and the teardown below stops the running tasks,
+  // which remove their partial files.
+  tess::platform::QuitSignals quitSignals([](int signo) { QCoreApplication::exit(128 + signo); });
 
   auto form1 = std::make_unique<tess::TForm1>();
   if (!form1->Created()) return 1;
@@ -84,8 +90,12 @@ int main(int argc, char** argv) {
   splash.reset();
   tess::LOGO_FLASH = nullptr;
 
-  form1->show();
-  const int rc = app.exec();
+  // A signal during the splash ended its loop already: no main loop then.
+  int rc = 128 + quitSignals.Received();
+  if (!quitSignals.Received()) {
+    form1->show();
+    rc = app.exec();
+  }
 
   // Teardown in reverse order of creation; the main window's destruction
   // frees the items.

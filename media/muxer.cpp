@@ -1,6 +1,12 @@
 #include "media/muxer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "media/av_util.h"
 #include "media/encoder_setup.h"
@@ -30,18 +36,31 @@ bool Muxer::Prepare(const std::string& path, const std::string& formatName, std:
   return true;
 }
 
+std::string Muxer::PartialPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + name + ".part";
+}
+
 bool Muxer::CanStore(AVCodecID codec) const {
   return avformat_query_codec(ctx_->oformat, codec, FF_COMPLIANCE_NORMAL) == 1;
 }
 
 bool Muxer::Open(std::string* error) {
   if (ctx_->oformat->flags & AVFMT_NOFILE) {
+    // The muxer names and writes its files itself (picture sequences).
+    writingPath_ = path_;
     opened_ = true;
     return true;
   }
+  // Written under a name of its own beside the final one and renamed when
+  // complete: a killed program or a failed task never leaves a broken file
+  // under the name of a finished one.
+  writingPath_ = PartialPath(path_);
   // The output is a local file whatever its name looks like: a folder named
   // like a URL ("http://host/up") must not send the conversion to that host.
-  const std::string url = path_.rfind("file:", 0) == 0 ? path_ : "file:" + path_;
+  const std::string url = "file:" + writingPath_;
   AVDictionary* protocolOptions = nullptr;
   av_dict_set(&protocolOptions, "protocol_whitelist", "file", 0);
   av_freep(&ctx_->protocol_whitelist);
@@ -140,13 +159,37 @@ bool Muxer::Finish(std::string* error) {
       *error = "Cannot write the output file '" + path_ + "': " + AvErrorText(ctx_->pb->error);
       return false;
     }
+    const int64_t written = avio_size(ctx_->pb);
     err = avio_closep(&ctx_->pb);
     if (err < 0) {
       *error = "Cannot write the output file '" + path_ + "': " + AvErrorText(err);
       return false;
     }
+    if (!Publish(written, error)) return false;
   }
   finished_ = true;
+  return true;
+}
+
+bool Muxer::Publish(int64_t written, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    *error = "Cannot write the output file '" + path_ + "': " + why;
+    return false;
+  };
+  // On the disk before it takes the final name, so that a crash right after
+  // never shows an empty file under it.
+  const int fd = ::open(writingPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::string("it vanished while being written (") + std::strerror(errno) + ")");
+  const bool synced = fsync(fd) == 0;
+  const int syncError = errno;
+  ::close(fd);
+  if (!synced) return fail(std::strerror(syncError));
+  if (std::rename(writingPath_.c_str(), path_.c_str()) != 0)
+    return fail(std::string("it cannot be given its name (") + std::strerror(errno) + ")");
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) return fail(std::string("it is gone (") + std::strerror(errno) + ")");
+  if (written >= 0 && st.st_size != written)
+    return fail("it holds " + std::to_string(st.st_size) + " bytes of the " + std::to_string(written) + " written");
   return true;
 }
 
@@ -155,7 +198,7 @@ void Muxer::Abort() {
   finished_ = true;
   if (!opened_) return;
   if (ctx_ && ctx_->pb) avio_closep(&ctx_->pb);
-  std::remove(path_.c_str());
+  std::remove(writingPath_.c_str());
   opened_ = false;
 }
 

@@ -1,7 +1,9 @@
 // The output file of a task. Streams are added as their encoders open (each
 // waits for its first decoded frame); packets that come before every stream
-// is known wait in a queue until the header is written. A muxer that does not
-// finish deletes what it wrote, so no half file is ever left as if done.
+// is known wait in a queue until the header is written. The file is written
+// under a hidden name beside the final one (PartialPath) and renamed when
+// finished; a muxer that does not finish deletes what it wrote, so no half
+// file is ever left as if done.
 #pragma once
 
 #include <deque>
@@ -30,9 +32,11 @@ class Muxer {
   // Whether the container can store streams of this codec.
   bool CanStore(AVCodecID codec) const;
 
-  // Creates (truncates) the file. Separate from Prepare so that a task that
-  // never starts leaves the file system alone.
+  // Creates (truncates) the partial file. Separate from Prepare so that a
+  // task that never starts leaves the file system alone.
   bool Open(std::string* error);
+  // ".name.part" in the folder of path: where its output is written until done.
+  static std::string PartialPath(const std::string& path);
 
   // Returns the stream index. codecTag 0 keeps the muxer's choice.
   int AddStream(const AVCodecContext* encoder, uint32_t codecTag);
@@ -49,15 +53,19 @@ class Muxer {
 
   // Takes the packet's reference. Timestamps in `from` time base.
   bool Write(AVPacket* packet, int stream, AVRational from, std::string* error);
-  // Writes the trailer and closes the file. False with *error on a write failure.
+  // Writes the trailer, closes the file and gives it its final name; false
+  // with *error on a write failure, or when the file at the final name is not
+  // all that was written (its folder vanished, say).
   bool Finish(std::string* error);
   // Closes the file and deletes it.
   void Abort();
 
  private:
   bool WriteNow(AVPacket* packet, std::string* error);
+  bool Publish(int64_t written, std::string* error);
 
   std::string path_;
+  std::string writingPath_;
   AVFormatContext* ctx_ = nullptr;
   AVDictionary* options_ = nullptr;
   bool opened_ = false;
