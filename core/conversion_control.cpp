@@ -184,6 +184,7 @@ void ConversionControl::RunButtonClick() {
   view_.SetProgressBar(0);
   view_.SetStatusText("");
   state_.LastOutputFile.clear();
+  runWarnings_.clear();
 
   // A8
   if (tc_.TaskCount() == 0) {
@@ -304,16 +305,20 @@ void ConversionControl::HandleTerminate(const media::TTerminateInfo& info) {
   const std::string outputFile = out != taskOutputs_.end() ? out->second : std::string();
   if (info.Finished) {
     ++finishedTasks_;
+    // A task that had to skip damaged parts of its input finished, but its
+    // row says so, and the end of the run says it once more.
+    const std::string rowStatus = info.WarningText.empty() ? std::string() : kSkippedRowStatus + info.WarningText;
+    if (!info.WarningText.empty()) runWarnings_.push_back(outputFile + ": " + info.WarningText);
     if (TDVDItem* item = ItemForTask(info.Task)) {
       item->Percent = 100;
-      item->RowStatus.clear();
+      item->RowStatus = rowStatus;
     }
     // The items merged into the task are done with it, not left "Waiting...".
     if (info.Task == mergeTask_ && state_.MergeMode) {
       for (int index : mergedItems_) {
         if (index < 0 || index >= static_cast<int>(state_.ItemList.size())) continue;
         state_.ItemList[index]->Percent = 100;
-        state_.ItemList[index]->RowStatus.clear();
+        state_.ItemList[index]->RowStatus = rowStatus;
       }
     }
     state_.LastOutputFile = outputFile;
@@ -339,6 +344,11 @@ void ConversionControl::EndOfRun() {
   Unlock();
   view_.RepaintList();
   view_.ProcessMessages();
+  if (!runWarnings_.empty()) {
+    std::string text = kSkippedMessage;
+    for (const std::string& w : runWarnings_) text += "\n" + w;
+    view_.ShowWarning(text);
+  }
   if (state_.LastOutputFile.empty()) cancelled_ = true;
   if (!cancelled_) view_.RunAfterConversionAction();
 }

@@ -80,6 +80,12 @@ using FrameEffectHook = std::function<void(Bitmap& frame, const TDVDItem& item)>
 
 class ConversionControl {
  public:
+  // The row of a task that finished with parts of its input skipped, and the
+  // one message after the run that lists them (a line per task follows).
+  static constexpr const char* kSkippedRowStatus = "Finished with parts skipped: ";
+  static constexpr const char* kSkippedMessage =
+      "Some sources could not be read whole; these files lack what was skipped:";
+
   ConversionControl(ItemListState& state, media::Transcoder& transcoder, ConversionView& view,
                     const ConversionOptionsSource& options, PictureProbe probe = {});
   ~ConversionControl();
@@ -147,6 +153,7 @@ class ConversionControl {
   bool cancelShown_ = false;
   bool terminating_ = false;
   std::deque<media::TTerminateInfo> pendingTerminations_;
+  std::vector<std::string> runWarnings_;    // "output: what was skipped", per finished task
 };
 
 }  // namespace tess

@@ -198,6 +198,10 @@ class DvdInput final : public InputSource {
   int read(InputItem& out) override;
   int seek(int64_t targetUs) override;
   std::string lastError() const override { return lastError_; }
+  std::string damageReport() const override {
+    const std::string skipped = bytes_ ? bytes_->skippedText() : std::string();
+    return skipped.empty() ? skipped : where() + ": " + skipped;
+  }
 
  private:
   struct Pending {

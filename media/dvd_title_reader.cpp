@@ -81,6 +81,7 @@ void TitleByteStream::restart(size_t cell, uint32_t sector) {
   last_ = 0;
   pos_ = 0;
   segments_.assign(1, Segment{0, cell});
+  skipped_.clear();
   failures_ = 0;
   ended_ = cell >= cells_.size();
   fatal_ = false;
@@ -130,7 +131,31 @@ uint32_t TitleByteStream::nextMappedVobu(uint32_t after) const {
   return it == vobuMap_.end() ? 0 : *it;
 }
 
-void TitleByteStream::noteFailure(uint32_t sector) {
+std::string TitleByteStream::skippedText() const {
+  if (skipped_.empty()) return {};
+  uint64_t sectors = 0;
+  std::string ranges;
+  constexpr size_t kNamed = 4;
+  for (size_t i = 0; i < skipped_.size(); ++i) {
+    const SectorRange& r = skipped_[i];
+    sectors += uint64_t(r.last) - r.first + 1;
+    if (i < kNamed) {
+      ranges += (i ? ", " : "") + std::to_string(r.first);
+      if (r.last != r.first) ranges += "-" + std::to_string(r.last);
+    }
+  }
+  if (skipped_.size() > kNamed) ranges += " and " + std::to_string(skipped_.size() - kNamed) + " more places";
+  return std::to_string(sectors) + " damaged sector" +
+         (sectors == 1 ? "" : "s") + " skipped (sector" + (sectors == 1 ? " " : "s ") + ranges + ")";
+}
+
+void TitleByteStream::noteFailure(uint32_t first, uint32_t last) {
+  // Skipping a damaged VOBU keeps the title going, but the user is told.
+  if (!skipped_.empty() && first <= uint64_t(skipped_.back().last) + 1 && first >= skipped_.back().first)
+    skipped_.back().last = std::max(skipped_.back().last, last);
+  else
+    skipped_.push_back(SectorRange{first, last});
+  const uint32_t sector = first;
   failedSector_ = sector;
   if (++failures_ >= kMaxConsecutiveFailures) {
     fatal_ = true;
@@ -165,18 +190,18 @@ bool TitleByteStream::startVobu(uint8_t* navOut) {
     }
     NavPack nav;
     if (got != 1) {
-      noteFailure(sector);
       const uint32_t skip = nextMappedVobu(sector);
       nextVobu_ = skip > sector && skip <= cell.LastSector ? skip : kCellDone;
+      noteFailure(sector, nextVobu_ == kCellDone ? cell.LastSector : skip - 1);
       continue;
     }
     if (!ParseNavPack(navOut, &nav)) {
       if (cell.Interleaved) {
         // Without its NAV pack an interleaved unit cannot be told from the
         // other angles' units: go to the next VOBU the map knows of.
-        noteFailure(sector);
         const uint32_t skip = nextMappedVobu(sector);
         nextVobu_ = skip > sector && skip <= cell.LastSector ? skip : kCellDone;
+        noteFailure(sector, nextVobu_ == kCellDone ? cell.LastSector : skip - 1);
         continue;
       }
       // A cell that is not cut into VOBUs as it should be: read it through.
@@ -238,7 +263,7 @@ int TitleByteStream::read(uint8_t* buffer, int size) {
       }
     }
     // Damaged: give up the rest of this VOBU and go on with the next.
-    noteFailure(cur_);
+    noteFailure(cur_, last_);
     cur_ = last_ + 1;
   }
   if (filled > 0) return filled;

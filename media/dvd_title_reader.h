@@ -73,6 +73,15 @@ class TitleByteStream {
   const std::vector<DVDStreamCell>& cells() const { return cells_; }
   const std::string& error() const { return error_; }
 
+  // The sectors skipped as damaged since the last restart, as inclusive
+  // ranges in ascending order of reading.
+  struct SectorRange {
+    uint32_t first = 0, last = 0;
+  };
+  const std::vector<SectorRange>& skipped() const { return skipped_; }
+  // "32 damaged sectors skipped (sectors 117-148)", empty when none.
+  std::string skippedText() const;
+
   // Raised from another thread, it ends the walk before the next sector read
   // (read gives -1, error() "stopped"): a scratched disc can keep a drive
   // retrying one place for seconds, and nobody waits for the rest of them.
@@ -86,7 +95,8 @@ class TitleByteStream {
   bool stopNow();  // true, with the walk ended, once the stop flag is up
   bool startVobu(uint8_t* navOut);        // false at the end or on error (error_ set)
   uint32_t nextMappedVobu(uint32_t after) const;
-  void noteFailure(uint32_t sector);
+  // A damaged place at first..last is given up.
+  void noteFailure(uint32_t first, uint32_t last);
   bool readNav(uint32_t sector, NavPack* nav);
 
   SectorReader& reader_;
@@ -102,6 +112,7 @@ class TitleByteStream {
   int64_t pos_ = 0;
   struct Segment { int64_t pos; size_t cell; };
   std::vector<Segment> segments_;
+  std::vector<SectorRange> skipped_;
   int failures_ = 0;
   uint32_t failedSector_ = 0;
   bool fatal_ = false;

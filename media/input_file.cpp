@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -106,6 +108,7 @@ class FileInput final : public InputSource {
   int read(InputItem& out) override;
   int seek(int64_t targetUs) override;
   std::string lastError() const override { return lastError_; }
+  std::string damageReport() const override;
 
  private:
   void Close();
@@ -146,6 +149,8 @@ class FileInput final : public InputSource {
   Decoder* receiving_ = nullptr;   // decoder that may hold more frames
   bool packetPending_ = false;     // pkt_ still to be sent to receiving_
   bool draining_ = false;          // demuxer at its end, decoders being flushed
+  bool readToEnd_ = false;         // every decoder flushed: the data's end reached
+  int64_t reachedUs_ = 0;          // end of the latest picture or sound delivered
   std::string lastError_;
 
   // Accurate seek: video is checked to start at or before the target; until
@@ -380,6 +385,7 @@ int FileInput::read(InputItem& out) {
       out.kind = h.kind;
       out.stream = h.stream;
       out.ptsUs = h.ptsUs;
+      reachedUs_ = std::max(reachedUs_, h.ptsUs);
       if (h.frame) {
         av_frame_move_ref(frame_, h.frame);
         av_frame_free(&h.frame);
@@ -436,6 +442,7 @@ int FileInput::read(InputItem& out) {
           seekVerified_ = true;
           continue;
         }
+        readToEnd_ = true;
         return AVERROR_EOF;
       }
       if (!next->flushSent) {
@@ -585,10 +592,24 @@ bool FileInput::Accept(Decoder& dec, InputItem& out) {
   out.stream = dec.stream;
   out.frame = f;
   out.ptsUs = us;
+  reachedUs_ = std::max(reachedUs_, us + durUs);
   return true;
 }
 
+std::string FileInput::damageReport() const {
+  // A file cut inside its data (a broken download, a full disk) decodes
+  // cleanly up to the cut; its container still states the whole length.
+  if (!readToEnd_ || durationUs_ <= 0 || still_) return {};
+  const int64_t tolerance = std::max<int64_t>(1000000, durationUs_ / 50);
+  if (reachedUs_ >= durationUs_ - tolerance) return {};
+  char text[160];
+  std::snprintf(text, sizeof text, "the data ends at %.2f s of the %.2f s its container states",
+                reachedUs_ / 1e6, durationUs_ / 1e6);
+  return name_ + ": " + text;
+}
+
 void FileInput::ResetDecoding() {
+  readToEnd_ = false;
   for (Decoder* d : {&video_, &audio_}) {
     if (!d->active()) continue;
     avcodec_flush_buffers(d->ctx);

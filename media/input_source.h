@@ -95,6 +95,11 @@ class InputSource {
   // after the target (audio from the target on). Returns 0 or an AVERROR.
   virtual int seek(int64_t targetUs) = 0;
   virtual std::string lastError() const = 0;
+  // What the input skipped of itself while reading so far, for the user: a
+  // DVD's damaged sectors, a file's data that ends well before the duration
+  // its container states. Empty when nothing was skipped. Asked by the
+  // thread that reads, or once reading has ended.
+  virtual std::string damageReport() const { return {}; }
 
  protected:
   int FirstOfType(AVMediaType type) const {

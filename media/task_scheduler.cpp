@@ -78,6 +78,7 @@ void TaskScheduler::Worker(int task) {
     info.Finished = result.finished;
     info.Failed = result.failed;
     info.ErrorText = result.error;
+    info.WarningText = result.warning;
     Queue([info](Transcoder& t) {
       if (t.OnTerminate) t.OnTerminate(info);
     });

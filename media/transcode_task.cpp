@@ -160,6 +160,7 @@ class Pipeline {
   };
   std::deque<Ordered> order_;
   bool orderFailed_ = false;
+  std::vector<std::string> warnings_;  // what the inputs skipped, one line each
 };
 
 TaskResult Pipeline::Run() {
@@ -197,6 +198,7 @@ TaskResult Pipeline::Run() {
     return result;
   }
   result.finished = true;
+  for (const std::string& w : warnings_) result.warning += (result.warning.empty() ? "" : "; ") + w;
   return result;
 }
 
@@ -343,6 +345,11 @@ bool Pipeline::RunInput(size_t k, bool last, bool* stopAll) {
   }
 
   reader.reset();  // nothing more is needed from this input
+  // Skipping damage keeps a conversion going, but it is no plain success.
+  std::string damage = source->damageReport();
+  if (skipped > 0)
+    damage += (damage.empty() ? in.name + ": " : "; ") + std::to_string(skipped) + " damaged packets skipped";
+  if (!damage.empty()) warnings_.push_back(damage);
   int64_t segment = std::max(videoEnd, audioEnd);
   if (limit > 0) segment = std::min(segment, limit);
   // Pictures: the graph ends at the end of this input's part (later inputs

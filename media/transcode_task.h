@@ -55,6 +55,7 @@ struct TaskResult {
   bool finished = false;
   bool failed = false;
   std::string error;
+  std::string warning;  // finished, but parts of the input were skipped
 };
 
 class TranscodeTask {

@@ -28,6 +28,9 @@ struct TTerminateInfo {
   bool Finished = false;
   bool Failed = false;
   std::string ErrorText;    // set with Failed
+  // Set with Finished when the task skipped parts of its input (damaged DVD
+  // sectors, a file whose data ends early): what, and where.
+  std::string WarningText;
 };
 
 struct THookInfo {

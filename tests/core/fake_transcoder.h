@@ -85,6 +85,11 @@ class FakeTranscoder : public media::Transcoder {
   void Finish(int task) {
     if (OnTerminate) OnTerminate({task, true, false, ""});
   }
+  void FinishWithWarning(int task, const std::string& warning) {
+    media::TTerminateInfo info{task, true, false, ""};
+    info.WarningText = warning;
+    if (OnTerminate) OnTerminate(info);
+  }
   void FailTask(int task) {
     if (OnTerminate) OnTerminate({task, false, true, "Error while decoding"});
   }

@@ -404,6 +404,36 @@ TEST_F(ConversionControlTest, FailedTasksAreReportedAndAllFailedRunsNoAction) {
   EXPECT_EQ(view.sounds.size(), 1u);
 }
 
+TEST_F(ConversionControlTest, ATaskThatSkippedDamageFinishesWithAWarningInItsRowAndOnceAfterTheRun) {
+  AddFiles({"a", "b", "c"});
+  Control().RunButtonClick();
+  const std::string sectors = "DVD title 1 of \"/disc\": 32 damaged sectors skipped (sectors 300-331)";
+  const std::string cut = "/in/c.avi: the data ends at 2.16 s of the 4.00 s its container states";
+  tc.FinishWithWarning(0, sectors);
+  tc.Finish(1);
+  tc.FinishWithWarning(2, cut);
+  EXPECT_EQ(Item(0).Percent, 100);
+  EXPECT_EQ(Item(0).RowStatus, ConversionControl::kSkippedRowStatus + sectors);
+  EXPECT_EQ(Item(1).RowStatus, "");
+  EXPECT_EQ(Item(2).RowStatus, ConversionControl::kSkippedRowStatus + cut);
+  EXPECT_TRUE(view.warnings.empty()) << "told once, after the run";
+  tc.AllEnded();
+  ASSERT_EQ(view.warnings.size(), 1u);
+  const std::string& told = view.warnings[0];
+  EXPECT_EQ(told.rfind(ConversionControl::kSkippedMessage, 0), 0u) << told;
+  EXPECT_NE(told.find(sectors), std::string::npos) << told;
+  EXPECT_NE(told.find(cut), std::string::npos) << told;
+  EXPECT_EQ(told.find("b_Output"), std::string::npos) << told;
+  EXPECT_EQ(view.afterActions, 1);
+
+  // The next run starts with a clean slate.
+  Control().RunButtonClick();
+  for (int t = 0; t < 3; ++t) tc.Finish(t);
+  tc.AllEnded();
+  EXPECT_EQ(view.warnings.size(), 1u);
+  EXPECT_EQ(Item(0).RowStatus, "");
+}
+
 TEST_F(ConversionControlTest, TerminationsWaitWhileAFailureBoxIsOpen) {
   AddFiles({"a", "b"});
   Control().RunButtonClick();

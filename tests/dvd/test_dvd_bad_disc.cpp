@@ -104,5 +104,53 @@ TEST(DvdBadDisc, ConversionStopsWithinATenthOfASecondWhileTheDiscRetries) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out.mp4"));
 }
 
+// Fails every read that touches a range of sectors, as a scratch does.
+class DamagedRange final : public media::dvd::SectorReader {
+ public:
+  DamagedRange(std::unique_ptr<media::dvd::SectorReader> disc, uint32_t first, uint32_t last)
+      : disc_(std::move(disc)), first_(first), last_(last) {}
+  int read(uint32_t sector, int count, uint8_t* buffer) override {
+    if (sector <= last_ && sector + uint32_t(count) > first_) return DVD_STREAM_READ_ERROR;
+    return disc_->read(sector, count, buffer);
+  }
+  std::string lastError() const override { return "unreadable"; }
+
+ private:
+  std::unique_ptr<media::dvd::SectorReader> disc_;
+  uint32_t first_, last_;
+};
+
+TEST(DvdBadDisc, ATitleWithDamagedSectorsFinishesWithAWarningNamingTitleAndSectors) {
+  media::RegisterDvdInput(std::string(TESS_PROGRAM_DIR) + "/Data");
+  test::ScratchDir dir;
+  struct Case {
+    const char* name;
+    uint32_t first, last;  // 0, 0: an undamaged disc
+    const char* warning;
+  } const cases[] = {
+      {"undamaged", 0, 0, ""},
+      {"32 sectors", 300, 331, "DVD title 1 of "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.last > 0) {
+      media::SetDvdSectorReaderWrapper([&c](std::unique_ptr<media::dvd::SectorReader> disc, const media::DvdUrl&) {
+        return std::make_unique<DamagedRange>(std::move(disc), c.first, c.last);
+      });
+    }
+    const std::string output = dir / (std::string(c.name) + ".mp4");
+    const media::TTerminateInfo end = test::ConvertOne(TitleOneUrl(), "", output, " -c:v mpeg4 -c:a aac");
+    media::SetDvdSectorReaderWrapper(nullptr);
+    EXPECT_TRUE(end.Finished) << end.ErrorText;
+    EXPECT_TRUE(std::filesystem::exists(output));
+    if (!*c.warning) {
+      EXPECT_EQ(end.WarningText, "");
+      continue;
+    }
+    EXPECT_NE(end.WarningText.find(c.warning), std::string::npos) << end.WarningText;
+    EXPECT_NE(end.WarningText.find("damaged sectors skipped (sectors 300-"), std::string::npos) << end.WarningText;
+  }
+}
+
 }  // namespace
 }  // namespace tess

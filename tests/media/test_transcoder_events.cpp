@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "media/dispatcher.h"
+#include "media/muxer.h"
 #include "tests/media/loopback_listener.h"
 #include "tests/media/test_transcoder_util.h"
 
@@ -141,13 +142,18 @@ TEST(TranscoderEvents, StopWithWaitEndsWorkersDeletesPartialOutputsAndReportsThe
   }
   t->StartTask(2);
   // Wait until both running tasks have written something.
-  for (int i = 0; i < 400 && !(fs::exists(dir / "s0.mp4") && fs::exists(dir / "s1.mp4")); ++i)
+  auto partial = [&](int i) { return media::Muxer::PartialPath(dir / ("s" + std::to_string(i) + ".mp4")); };
+  for (int i = 0; i < 400 && !(fs::exists(partial(0)) && fs::exists(partial(1))); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(partial(0)) && fs::exists(partial(1)));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   t->StopTasks(true);
   EXPECT_FALSE(t->IsWorking());
   ASSERT_TRUE(log.Wait(1)) << "the end of the run was reported before StopTasks returned";
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(fs::exists(dir / ("s" + std::to_string(i) + ".mp4")));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(fs::exists(dir / ("s" + std::to_string(i) + ".mp4")));
+    EXPECT_FALSE(fs::exists(partial(i)));
+  }
   std::lock_guard<std::mutex> l(log.m);
   ASSERT_EQ(log.ends.size(), 3u);  // two stopped tasks, then -1; the third never started
   for (int i = 0; i < 2; ++i) {
@@ -157,6 +163,96 @@ TEST(TranscoderEvents, StopWithWaitEndsWorkersDeletesPartialOutputsAndReportsThe
     EXPECT_FALSE(log.ends[i].Failed);
   }
   EXPECT_EQ(log.ends[2].Task, -1);
+}
+
+// Waits until the task's partial file is there, the task well under way.
+bool WaitForPartial(const std::string& output) {
+  for (int i = 0; i < 500 && !fs::exists(media::Muxer::PartialPath(output)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return fs::exists(media::Muxer::PartialPath(output));
+}
+
+TEST(TranscoderEvents, AnOutputHasItsNameOnlyOnceFinishedAndAnEndedProgramLeavesNoPart) {
+  ScratchDir dir;
+  const std::string output = dir / "out.mp4";
+  {
+    auto t = media::CreateTranscoder();
+    EventLog log;
+    log.Attach(*t);
+    t->OnVideoOutputHook = SlowHook(10);
+    const int task = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
+    ASSERT_GE(t->SetOutput(task, output, " -vf \"scale=160:120\"", OutputHook()), 0);
+    t->StartTask(1);
+    ASSERT_TRUE(WaitForPartial(output));
+    EXPECT_FALSE(fs::exists(output)) << "a broken file under the final name while the task runs";
+    ASSERT_TRUE(log.Wait());
+    EXPECT_TRUE(log.EndOf(task).Finished) << log.EndOf(task).ErrorText;
+    EXPECT_TRUE(ProbeOutput(output).ok);
+    EXPECT_FALSE(fs::exists(media::Muxer::PartialPath(output)));
+  }
+  // The program ending mid-run (a signal ends its loop, the teardown ends
+  // the transcoder): neither a partial nor a final file stays.
+  const std::string killed = dir / "killed.mp4";
+  {
+    auto t = media::CreateTranscoder();
+    t->OnVideoOutputHook = SlowHook(20);
+    const int task = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
+    ASSERT_GE(t->SetOutput(task, killed, " -vf \"scale=160:120\"", OutputHook()), 0);
+    t->StartTask(1);
+    ASSERT_TRUE(WaitForPartial(killed));
+  }
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_FALSE(fs::exists(media::Muxer::PartialPath(killed)));
+}
+
+TEST(TranscoderEvents, AnOutputFolderDeletedDuringTheRunFailsTheTaskNamingThePath) {
+  ScratchDir dir;
+  fs::create_directories(dir / "sub");
+  const std::string output = dir / "sub/out.mp4";
+  auto t = media::CreateTranscoder();
+  EventLog log;
+  log.Attach(*t);
+  t->OnVideoOutputHook = SlowHook(10);
+  const int task = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
+  ASSERT_GE(t->SetOutput(task, output, " -vf \"scale=160:120\"", OutputHook()), 0);
+  t->StartTask(1);
+  ASSERT_TRUE(WaitForPartial(output));
+  fs::remove_all(dir / "sub");
+  ASSERT_TRUE(log.Wait());
+  const media::TTerminateInfo end = log.EndOf(task);
+  EXPECT_FALSE(end.Finished);
+  EXPECT_TRUE(end.Failed);
+  EXPECT_NE(end.ErrorText.find(output), std::string::npos) << end.ErrorText;
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST(TranscoderEvents, AFileCutInsideItsDataFinishesWithAWarningSayingHowFarItGot) {
+  ScratchDir dir;
+  // The index first, as a download or a copy that stopped part-way leaves it.
+  const std::string whole = MakeClip(dir / "whole.mp4",
+                                     "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -c:v mpeg4 "
+                                     "-movflags +faststart");
+  const std::string cut = dir / "cut.mp4";
+  fs::copy_file(whole, cut);
+  fs::resize_file(cut, fs::file_size(whole) * 55 / 100);
+  struct Case {
+    std::string input;
+    const char* warning;
+  } const cases[] = {
+      {whole, ""},
+      {cut, "the data ends at "},
+  };
+  for (const Case& c : cases) {
+    const media::TTerminateInfo end = ConvertOne(c.input, "", dir / "out.mp4", " -c:v mpeg4");
+    EXPECT_TRUE(end.Finished) << end.ErrorText;
+    if (!*c.warning) {
+      EXPECT_EQ(end.WarningText, "") << c.input;
+      continue;
+    }
+    EXPECT_NE(end.WarningText.find(c.input), std::string::npos) << end.WarningText;
+    EXPECT_NE(end.WarningText.find(c.warning), std::string::npos) << end.WarningText;
+    EXPECT_NE(end.WarningText.find("of the 4.00 s its container states"), std::string::npos) << end.WarningText;
+  }
 }
 
 TEST(TranscoderEvents, FailuresCarryTheirTextAndLeaveFinishedFilesAlone) {
