@@ -83,8 +83,8 @@ TEST(DvdBadDisc, PreviewStopsWithinATenthOfASecondWhileTheDiscRetries) {
 TEST(DvdBadDisc, ConversionStopsWithinATenthOfASecondWhileTheDiscRetries) {
   ScratchedDiscs discs;
   test::ScratchDir dir;
-  auto transcoder = media::CreateTranscoder();
   test::EventLog log;
+  auto transcoder = media::CreateTranscoder();
   log.Attach(*transcoder);
   const int task = transcoder->AddTask(TitleOneUrl(), "");
   ASSERT_GE(task, 0) << transcoder->LastErrorText();

@@ -80,8 +80,8 @@ TEST(EffectsConversion, HookedFramesCarryTheirTasksEffects) {
   jobs[1].item.Red = 100;
 
   EffectPipeline pipeline;
-  auto transcoder = media::CreateTranscoder();
   test::EventLog log;
+  auto transcoder = media::CreateTranscoder();
   log.Attach(*transcoder);
   std::set<std::pair<int, int>> inputSizes, outputSizes;
   std::mutex sizesLock;

@@ -28,8 +28,8 @@ std::string OddClip(const ScratchDir& dir) {
 TEST(ScalerBuffers, HookedConversionsStayInsideTheirBitmaps) {
   ScratchDir dir;
   const std::string clip = OddClip(dir);
-  auto t = media::CreateTranscoder();
   EventLog log;
+  auto t = media::CreateTranscoder();
   log.Attach(*t);
   std::atomic<int> hooked{0};
   auto touch = [&](const media::THookInfo& info) {

@@ -176,8 +176,8 @@ TEST(TranscoderEvents, AnOutputHasItsNameOnlyOnceFinishedAndAnEndedProgramLeaves
   ScratchDir dir;
   const std::string output = dir / "out.mp4";
   {
-    auto t = media::CreateTranscoder();
     EventLog log;
+    auto t = media::CreateTranscoder();
     log.Attach(*t);
     t->OnVideoOutputHook = SlowHook(10);
     const int task = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
@@ -209,8 +209,8 @@ TEST(TranscoderEvents, AnOutputFolderDeletedDuringTheRunFailsTheTaskNamingThePat
   ScratchDir dir;
   fs::create_directories(dir / "sub");
   const std::string output = dir / "sub/out.mp4";
-  auto t = media::CreateTranscoder();
   EventLog log;
+  auto t = media::CreateTranscoder();
   log.Attach(*t);
   t->OnVideoOutputHook = SlowHook(10);
   const int task = t->AddTask(MediaFixture(fixture::kH264Mp4), "");

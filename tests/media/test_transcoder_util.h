@@ -141,8 +141,10 @@ struct EventLog {
 inline media::TTerminateInfo ConvertOne(const std::string& input, const std::string& inputOptions,
                                         const std::string& output, const std::string& outputOptions,
                                         const media::TOutputOptions& switches = {}) {
-  auto t = media::CreateTranscoder();
+  // The log outlives the transcoder: a wait that times out leaves tasks
+  // running, and their last events reach the log while the transcoder ends.
   EventLog log;
+  auto t = media::CreateTranscoder();
   log.Attach(*t);
   media::TTerminateInfo failed;
   failed.Failed = true;
