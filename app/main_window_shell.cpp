@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <algorithm>
 #include <exception>
 
 #include "app/about_window.h"
@@ -77,6 +78,8 @@ void TForm1::BuildShell() {
   EDIT1->setReadOnly(true);
   EDIT1->setEnabled(false);
   EDIT1->setFont(SkinFont(11));
+  // The label ends a few pixels before its box, as the other labels do.
+  Label_output->move(std::min(Label_output->x(), EDIT1->x() - 5 - Label_output->width()), Label_output->y());
 
   PopupMenu_info = new QMenu(this);
   HelpContent1 = PopupMenu_info->addAction(QStringLiteral("Help Content"));
