@@ -116,6 +116,8 @@ SetupDialogs DefaultSetupDialogs() {
   SetupDialogs d;
   d.AskYesNo = [](QWidget* parent, const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    // Yes first, as the question boxes have always had it.
+    box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
   };
   d.Inform = [](QWidget* parent, const QString& text, const QString& caption) {
