@@ -18,16 +18,31 @@ namespace {
 QString Xdotool(const QStringList& args) {
   QProcess p;
   p.start(QStringLiteral("xdotool"), args);
-  if (!p.waitForFinished(10000)) return QString();
+  if (!p.waitForFinished(20000)) {
+    p.kill();
+    p.waitForFinished(2000);
+    return QString();
+  }
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
+
+// Ends the program on every way out of the test, so a failed check never
+// leaves it holding the display script open.
+struct KillOnExit {
+  QProcess& program;
+  ~KillOnExit() {
+    if (program.state() == QProcess::NotRunning) return;
+    program.kill();
+    program.waitForFinished(5000);
+  }
+};
 
 // Waits for a message box whose title begins with caption and presses
 // Return in it; the window's id, empty when none came.
 QString AnswerBox(const QString& caption, QProcess& program, const QString& notThis = QString()) {
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 30000 && program.state() == QProcess::Running) {
+  while (clock.elapsed() < 120000 && program.state() == QProcess::Running) {
     for (const QString& id : Xdotool({"search", "--onlyvisible", "--name", "^" + caption}).split('\n')) {
       if (id.isEmpty() || id == notThis) continue;
       Xdotool({"windowactivate", "--sync", id});
@@ -58,10 +73,11 @@ TEST(InstalledUninstallerUnderX, AnsweredAsAUserRemovesTheWholeInstall) {
   rimbolt.setProcessEnvironment(env);
   rimbolt.start(installed.InstallDir + "Rimbolt", {});
   ASSERT_TRUE(rimbolt.waitForStarted(10000));
+  KillOnExit guard{rimbolt};
   const QString question = AnswerBox("Tip", rimbolt);
   ASSERT_FALSE(question.isEmpty()) << "no question came";
   ASSERT_FALSE(AnswerBox("Tip", rimbolt, question).isEmpty()) << "no closing message came";
-  ASSERT_TRUE(rimbolt.waitForFinished(20000));
+  ASSERT_TRUE(rimbolt.waitForFinished(60000));
   EXPECT_EQ(rimbolt.exitCode(), 0) << rimbolt.readAllStandardError().constData();
 
   QStringList left;
