@@ -68,7 +68,7 @@ QByteArray PackPayload(const std::vector<PayloadFile>& files, quint64 archiveOff
   for (const PayloadFile& f : files) {
     const QByteArray name = f.Name.toUtf8();
     // qCompress puts the size in front; the index has it already.
-    const QByteArray stored = qCompress(f.Bytes, 9).mid(4);
+    const QByteArray stored = qCompress(f.Bytes).mid(4);
     Put<quint16>(out, static_cast<quint16>(name.size()));
     out += name;
     Put<quint32>(out, f.Mode);
