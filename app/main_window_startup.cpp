@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <SDL.h>
 
@@ -190,7 +191,12 @@ void TForm1::FormShow() {
     if (r.WriteDate) Settings.WriteString("Setup", "Date", r.Date);
     if (r.WriteCount) Settings.WriteInt("Setup", "Date_count", r.Count);
   });
-  if (r.RunCheck && Form_option) RunAction([] { Form_option->Button_nowClick(); });
+  // The check waits in event loops of its own and may open windows: it
+  // starts once this showing is over, with the window on the screen.
+  if (r.RunCheck && Form_option)
+    QTimer::singleShot(0, this, [this] {
+      if (Form_option) RunAction([] { Form_option->Button_nowClick(); });
+    });
 }
 
 void TForm1::FormDestroy() {

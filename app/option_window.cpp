@@ -1,5 +1,6 @@
 #include "app/option_window.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include "core/option_values.h"
 #include "core/settings_keys.h"
 #include "app/forms.h"
+#include "app/update_check.h"
 #include "widgets/skin.h"
 #include "widgets/vorn_button.h"
 
@@ -274,6 +276,25 @@ void TForm_option::RESETALL_BUTTONClick() {
   ComboBox3->setCurrentIndex(kDefaultIntervalEntry);
 }
 
-void TForm_option::Button_nowClick() { ++checksRun_; }
+void TForm_option::Button_nowClick(int senderTag) {
+  ++checksRun_;
+  if (!UpdateCheck) return;
+  // The hourglass and the disabled button last until the check ends or
+  // the update window opens, whichever comes first.
+  struct Busy {
+    QPushButton* button;
+    bool on = true;
+    void Leave() {
+      if (!on) return;
+      on = false;
+      QApplication::restoreOverrideCursor();
+      button->setEnabled(true);
+    }
+    ~Busy() { Leave(); }
+  } busy{Button_now};
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  Button_now->setEnabled(false);
+  UpdateCheck->Check(isVisible() || senderTag == 99, [&busy] { busy.Leave(); });
+}
 
 }  // namespace tess

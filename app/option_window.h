@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 #include "core/conversion_control.h"
 #include "app/main_window.h"
@@ -21,6 +22,7 @@ class QToolButton;
 namespace tess {
 
 class TVornButton;
+class UpdateChecker;
 
 class TForm_option : public QDialog {
   Q_OBJECT
@@ -80,9 +82,12 @@ class TForm_option : public QDialog {
   // What the conversion reads when it starts.
   ConversionOptions ConversionValues() const;
 
-  // "Check Now": the update check.
-  void Button_nowClick();
+  // "Check Now": the update check, started by a control with senderTag
+  // (the button's is 0; 99 tells its results even while this window is
+  // hidden). Without UpdateCheck it only counts.
+  void Button_nowClick(int senderTag = 0);
   int UpdateChecksRun() const { return checksRun_; }
+  std::shared_ptr<UpdateChecker> UpdateCheck;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/option_window.h"
 #include "app/splash.h"
+#include "app/update_check.h"
 #include "app/update_window.h"
 #include "widgets/skin.h"
 #include "platform/quit_signals.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   tess::Form_option = option.get();
   auto updata = std::make_unique<tess::Tform_updata>();
   tess::form_updata = updata.get();
+  option->UpdateCheck = std::make_shared<tess::UpdateChecker>(updata.get(), tess::DefaultUpdateServices());
   auto splash = std::make_unique<tess::TLOGO_FLASH>();
   tess::LOGO_FLASH = splash.get();
   auto loaddvd = std::make_unique<tess::TForm_loaddvd>(&form1->Settings);
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
   loaddvdprogress.reset();
   tess::Form_loaddvd = nullptr;
   loaddvd.reset();
+  option->UpdateCheck.reset();
   tess::form_updata = nullptr;
   updata.reset();
   tess::Form_option = nullptr;

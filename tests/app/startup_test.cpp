@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <climits>
 
@@ -233,7 +234,9 @@ TEST(UpdateSchedule, RunsOnTheFirstShowingOnlyAndCentresEveryTime) {
     TForm1 form(desktop.Services(), settings.Access());
     ASSERT_TRUE(form.Created());
     form.show();
-    EXPECT_EQ(options.UpdateChecksRun(), 1);
+    // The check starts once the showing is over.
+    EXPECT_EQ(options.UpdateChecksRun(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return options.UpdateChecksRun() == 1; }));
     EXPECT_EQ(settings.values["Setup/Date"], "2026-12-21");
     EXPECT_EQ(settings.values["Setup/Date_count"], "0");
     // Showing again (as after the edit window) centres but runs nothing.
@@ -241,6 +244,7 @@ TEST(UpdateSchedule, RunsOnTheFirstShowingOnlyAndCentresEveryTime) {
     form.move(0, 0);
     settings.writes.clear();
     form.show();
+    QTest::qWait(20);
     EXPECT_EQ(options.UpdateChecksRun(), 1);
     EXPECT_TRUE(settings.writes.empty());
     const QRect screen = form.screen()->geometry();
