@@ -22,7 +22,7 @@ extern "C" {
 #include "app/option_window.h"
 #include "widgets/skin.h"
 #include "widgets/vorn_button.h"
-#include "edit/effects/effect_pipeline.h"
+#include "edit/edit_window.h"
 #include "media/decoder.h"
 #include "media/dispatcher.h"
 
@@ -30,8 +30,6 @@ namespace tess {
 
 struct TForm1::ConversionParts : ConversionView, ConversionOptionsSource {
   explicit ConversionParts(TForm1& form) : f(form) {
-    std::string error;
-    effects.SetOldFilmClip(effects::OpenOldFilmClip(QFile::encodeName(f.ProgramDir()).toStdString(), &error));
     control = std::make_unique<ConversionControl>(f.State, *encoder, *this, *this, [this](const std::string& url) {
       if (f.ConversionHooks.ProbeDvdPicture) return f.ConversionHooks.ProbeDvdPicture(url);
       const bool opened = decoder.OpenFile(url);
@@ -39,9 +37,15 @@ struct TForm1::ConversionParts : ConversionView, ConversionOptionsSource {
       decoder.CloseFile();
       return picture;
     });
-    control->SetFrameEffectHook([this](Bitmap& frame, const TDVDItem& item) {
-      if (f.ConversionHooks.ApplyEffects) f.ConversionHooks.ApplyEffects(frame, item);
-      else effects.ApplyEffects(frame, true, item);
+    // The edit window's pipeline: its flip and mirror, scratch lines and
+    // old-film clip are the preview's. Each task's frames get the strengths
+    // its item had when the run started.
+    control->SetTaskSnapshotHook([this](int task, const TDVDItem& item) {
+      if (effects::EffectPipeline* p = Pipeline()) p->BeginTask(task, item);
+    });
+    control->SetFrameEffectHook([this](Bitmap& frame, int task, const TDVDItem& item) {
+      if (f.ConversionHooks.ApplyEffects) f.ConversionHooks.ApplyEffects(frame, task, item);
+      else if (effects::EffectPipeline* p = Pipeline()) p->ApplyTaskEffects(task, frame);
     });
   }
   ~ConversionParts() override {
@@ -52,8 +56,11 @@ struct TForm1::ConversionParts : ConversionView, ConversionOptionsSource {
 
   // ConversionView
   void PrepareRun() override {
+    if (effects::EffectPipeline* p = Pipeline()) p->EndTasks();
     if (f.ConversionHooks.PrepareRun) f.ConversionHooks.PrepareRun();
   }
+  // Null only for a main window made without the edit window (tests).
+  static effects::EffectPipeline* Pipeline() { return Form_EDIT ? &Form_EDIT->Pipeline : nullptr; }
   void EnterBusyState() override { busy = f.EnterBusyState(); }
   void LeaveBusyState() override { busy.reset(); }
   void ProcessMessages() override { QCoreApplication::processEvents(); }
@@ -101,6 +108,7 @@ struct TForm1::ConversionParts : ConversionView, ConversionOptionsSource {
     c.OutputFolder = f.EDIT1->text().toStdString();
     c.ProcessorCount = std::max(1, QThread::idealThreadCount());
     c.HasLibfaac = avcodec_find_encoder_by_name("libfaac") != nullptr;
+    if (const effects::EffectPipeline* p = Pipeline()) c.FlipOrMirror = p->Flip() || p->Mirror();
     c.FileExists = [](const std::string& name) { return QFileInfo::exists(QString::fromStdString(name)); };
     if (f.ConversionHooks.ReadSettingsPanel) f.ConversionHooks.ReadSettingsPanel(c);
     return c;
@@ -122,7 +130,6 @@ struct TForm1::ConversionParts : ConversionView, ConversionOptionsSource {
   TForm1& f;
   std::unique_ptr<media::Transcoder> encoder = media::CreateTranscoder();
   media::TFFDecoder decoder;
-  effects::EffectPipeline effects;
   CompletionSound sound;
   std::unique_ptr<BusyScope> busy;
   std::unique_ptr<ConversionControl> control;

@@ -26,7 +26,7 @@ ConversionControl::ConversionControl(ItemListState& state, media::Transcoder& tr
   // while tasks run, so reading them here needs no lock.
   auto hook = [this](const media::THookInfo& h) {
     if (!effectHook_ || !h.FrameBitmap) return;
-    if (TDVDItem* item = ItemForTask(h.Task)) effectHook_(*h.FrameBitmap, *item);
+    if (TDVDItem* item = ItemForTask(h.Task)) effectHook_(*h.FrameBitmap, h.Task, *item);
   };
   tc_.OnVideoInputHook = hook;
   tc_.OnVideoOutputHook = hook;
@@ -198,6 +198,9 @@ void ConversionControl::RunButtonClick() {
   view_.LockForConversion();
   locked_ = true;
   running_ = true;
+  if (snapshotHook_)
+    for (int t = 0; t < tc_.TaskCount(); ++t)
+      if (const TDVDItem* item = ItemForTask(t)) snapshotHook_(t, *item);
   // A 0 from the settings file would start nothing and never end.
   const int count = std::clamp(ParseInt32(opts.BatchCount).value_or(5), 1, 10);
   tc_.StartTask(std::min(count, tc_.TaskCount()));

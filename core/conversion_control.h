@@ -75,8 +75,13 @@ class ConversionOptionsSource {
 // Opens a DVD input URL and decodes one picture; true when one was decoded.
 using PictureProbe = std::function<bool(const std::string& url)>;
 
-// The effect pipeline's entry for one frame of an item's conversion.
-using FrameEffectHook = std::function<void(Bitmap& frame, const TDVDItem& item)>;
+// The effect pipeline's entry for one frame of a task's conversion (the item
+// is the task's, a merged task's first).
+using FrameEffectHook = std::function<void(Bitmap& frame, int task, const TDVDItem& item)>;
+// Called for every task of a run, on the main thread, before the run starts:
+// the pipeline takes the snapshot of the item's strengths that the task's
+// frames use, so a later change to the item does not reach a running task.
+using TaskSnapshotHook = std::function<void(int task, const TDVDItem& item)>;
 
 class ConversionControl {
  public:
@@ -94,6 +99,7 @@ class ConversionControl {
 
   // The effect pipeline; called on the transcoder's worker threads.
   void SetFrameEffectHook(FrameEffectHook hook) { effectHook_ = std::move(hook); }
+  void SetTaskSnapshotHook(TaskSnapshotHook hook) { snapshotHook_ = std::move(hook); }
 
   void RunButtonClick();                              // builds and starts a run
   void OnProgress(const media::TProgressInfo& info);  // transcoder progress
@@ -135,6 +141,7 @@ class ConversionControl {
   const ConversionOptionsSource& options_;
   PictureProbe probe_;
   FrameEffectHook effectHook_;
+  TaskSnapshotHook snapshotHook_;
 
   std::vector<int> taskItemMap_;
   std::map<int, std::string> taskOutputs_;  // output file name per task

@@ -445,9 +445,10 @@ class Builder {
     if (!ctx_.MergeMode && !chain_.empty()) AddEncoderOption("-vf \"" + chain_ + "\"");
     // 32
     if (vcodec_ == "libx264" && ctx_.ProcessorCount > 1) AddEncoderOption("-threads " + IntText(ctx_.ProcessorCount));
-    // 33 hooks: effects work on the smaller of the two pictures
+    // 33 hooks: effects work on the smaller of the two pictures. A flip or
+    // mirror happens in the hook too, so it switches one on by itself.
     const bool effects = it.Brightness || it.Mosaic || it.Contrast || it.Saturation || it.Blur || it.Sharpen ||
-                         it.Emboss || it.Noise || it.OldFilm || it.Red || it.Green || it.Blue;
+                         it.Emboss || it.Noise || it.OldFilm || it.Red || it.Green || it.Blue || ctx_.FlipOrMirror;
     if (effects && picture) {
       if (int64_t(it.SourceWidth) * it.SourceHeight < int64_t(it.Width) * it.Height)
         result_.Output.VideoInputHook = true;

@@ -27,6 +27,7 @@ struct OptionContext {
   std::string OutputFolder;     // the output folder row
   int ProcessorCount = 1;
   bool HasLibfaac = false;      // the FFmpeg libraries hold an encoder "libfaac"
+  bool FlipOrMirror = false;    // the edit window's flip or mirror is down
   // Whether a file of that name exists; null counts nothing as existing.
   std::function<bool(const std::string&)> FileExists;
   // Output names already given to earlier tasks of the same run.

@@ -150,7 +150,11 @@ TEST_F(ConversionControlTest, NoCheckedItemAsksForFilesAndLeavesWindowUsable) {
 TEST_F(ConversionControlTest, RejectedSecondItemKeepsRowsApart) {
   AddFiles({"a", "b", "c"});
   tc.failingInputs = {"/media/b.mp4"};
+  // Each task's strengths are taken from its own item before the run starts.
+  std::vector<std::pair<int, const TDVDItem*>> snapshots;
+  Control().SetTaskSnapshotHook([&](int task, const TDVDItem& item) { snapshots.push_back({task, &item}); });
   Control().RunButtonClick();
+  EXPECT_EQ(snapshots, (std::vector<std::pair<int, const TDVDItem*>>{{0, &Item(0)}, {1, &Item(2)}}));
   EXPECT_EQ(view.messages, std::vector<std::string>{"Title open error: No such file or directory"});
   ASSERT_EQ(tc.TaskCount(), 2);
   EXPECT_EQ(tc.tasks[1].outputFile, "/out/c_mp4_Output_1.mp4");
@@ -170,12 +174,14 @@ TEST_F(ConversionControlTest, RejectedSecondItemKeepsRowsApart) {
   EXPECT_TRUE(view.cancelShown && view.cancelEnabled);
   EXPECT_FALSE(view.runShown);
 
-  // The hooks hand over the item of the hooked task.
+  // The hooks hand over the hooked task and its item.
   const TDVDItem* hooked = nullptr;
-  Control().SetFrameEffectHook([&](Bitmap&, const TDVDItem& item) { hooked = &item; });
+  int hookedTask = -1;
+  Control().SetFrameEffectHook([&](Bitmap&, int task, const TDVDItem& item) { hooked = &item, hookedTask = task; });
   Bitmap frame(4, 4);
   tc.OnVideoOutputHook({1, &frame});
   EXPECT_EQ(hooked, &Item(2));
+  EXPECT_EQ(hookedTask, 1);
 
   tc.Finish(0);
   tc.Finish(1);

@@ -256,6 +256,9 @@ const Row kRows[] = {
      " -ss 1.5"},
     {"BrightnessSmallerOutputUsesOutputHook", With(PlainItem, [](TDVDItem& i) { i.Brightness = -50; }),
      FileContext, kPlain, " -ss 0", "", 2},
+    // The edit window's flip or mirror is applied in the hook, strengths or not.
+    {"FlipWithoutStrengthsUsesAHook", PlainItem, Ctx(FileContext, [](OptionContext& c) { c.FlipOrMirror = true; }),
+     kPlain, " -ss 0", "", 2},
     {"OldFilmLargerOutputUsesInputHook",
      With(PlainItem, [](TDVDItem& i) { i.OldFilm = 1, i.SourceWidth = 320, i.SourceHeight = 240; }), FileContext,
      " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -aspect 1.33333333333333 -t 60 -vf \"scale=640:480\"", " -ss 0",
