@@ -124,11 +124,6 @@ bool TimelineModel::EndAt(int64_t frameTime) {
   return true;
 }
 
-int64_t TimelineModel::StartSeekTarget() {
-  if (trimStart_ == 0) trimStart_ = kFirstSeekUs;
-  return trimStart_;
-}
-
 int TimelineModel::PlayedWidth(int64_t frameTime) const {
   return std::max(0, Pixel(frameTime, duration_) - Pixel(trimStart_, duration_));
 }

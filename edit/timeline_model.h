@@ -72,9 +72,9 @@ class TimelineModel {
   // when that keeps start < end.
   bool StartAt(int64_t frameTime);
   bool EndAt(int64_t frameTime);
-  // The seek a handle's release makes: the start (0 counts as 0.2 s, and the
-  // working start keeps that until it next changes) or the end.
-  int64_t StartSeekTarget();
+  // The seek a handle's release makes: the start (0 seeks to 0.2 s; the
+  // start itself stays 0, so the cut length shown is the item's) or the end.
+  int64_t StartSeekTarget() const { return trimStart_ == 0 ? kFirstSeekUs : trimStart_; }
   int64_t EndSeekTarget() const { return trimEnd_; }
 
   // The played bar from the start handle to the shown frame, in pixels.

@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+
+#include "core/file_loader.h"
 #include "edit/edit_window.h"
+#include "media/decoder.h"
 #include "edit/preview_view.h"
 #include "tests/media/fixture_paths.h"
 #include "widgets/vorn_button.h"
@@ -180,6 +184,11 @@ TEST(EditWindow, AStartOfZeroSeeksToATenthOfASecondAndShowsZero) {
   EXPECT_EQ(h.Item(0).StartTime, 0);
   EXPECT_EQ(h.edit->Edit2->text(), "00:00:10");
   EXPECT_EQ(h.edit->Label7->text(), "00:00:10");
+  // The cut is the item's, from 0, though the picture is the one at 0.2 s.
+  h.edit->Edit2->setText("00:00:05");
+  EXPECT_EQ(h.edit->Label3->text(), "00:00:05");
+  h.edit->stop_buttonClick();
+  EXPECT_EQ(h.decoder->Seeks.back(), 200000);
   h.Settle();
   EXPECT_EQ(h.RightViewGrey(), ScriptedDecoder::GreyAt(200000));
 }
@@ -496,6 +505,53 @@ TEST(EditWindow, OpensAndPlaysARealFile) {
   edit.Timer1.start(100000);
   for (int i = 0; i < 40 && edit.Playing(); ++i) edit.Timer1Timer();
   EXPECT_FALSE(edit.Playing());  // played to the end of the cut
+}
+
+}  // namespace
+}  // namespace tess
+
+namespace tess {
+namespace {
+
+// The window as a user sees it, in effect mode and in crop mode with a band,
+// written to the build's screenshots folder (docs/screenshots holds copies).
+TEST(EditWindowLook, EffectModeAndCropModeScreenshots) {
+  ItemListState state;
+  for (const char* name : {test::fixture::kH264Mp4, test::fixture::kPortraitMp4, test::fixture::kOddMkv}) {
+    auto it = FileItem(test::MediaFixture(name), 2 * kSec);
+    media::TFFDecoder d;
+    Bitmap frame;
+    if (d.OpenFile(it->InputName) && d.SeekTo(0, 500000) && d.DecodeNextFrame(-1) && d.FrameToBitmap(frame))
+      it->Thumbnail = MakeThumbnail(frame);
+    state.ItemList.push_back(std::move(it));
+  }
+  state.CurrentItem = 0;
+  state.CurrentDuration = 2 * kSec;
+  TForm_EDIT edit(state);
+  edit.Timer_SEEK.setInterval(1);
+  edit.show();
+  edit.FormActivate();
+  edit.Edit2->setText("00:00:01");
+  edit.Sliders[2]->setValue(-90);  // Saturation
+  edit.Sliders[9]->setValue(70);   // Red
+  edit.Sliders[0]->setValue(25);   // Brightness
+  edit.EFFECT_PAGE->setCurrentIndex(2);
+  QApplication::processEvents();
+  const QString shots = QStringLiteral(TESS_PROGRAM_DIR "/screenshots");
+  QDir().mkpath(shots);
+  const QImage effects = edit.grab().toImage();
+  EXPECT_TRUE(effects.save(shots + "/edit_effects.png"));
+
+  edit.Crop_buttonMouseDown();
+  BandRect b = edit.Crop.Dragged(edit.Crop.Band(), BandGrip::TopLeft, 60, 35);
+  edit.Crop.SetBand(edit.Crop.Dragged(b, BandGrip::BottomRight, -45, -30));
+  edit.CropBandChange();
+  QApplication::processEvents();
+  const QImage crop = edit.grab().toImage();
+  EXPECT_TRUE(crop.save(shots + "/edit_crop.png"));
+  EXPECT_TRUE(state.ItemList[0]->Cropped);
+  EXPECT_NE(effects, crop);
+  edit.hide();
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ TEST(TimelineModel, ButtonsSeekTargetsAndPlayedBar) {
   EXPECT_FALSE(m.StartAt(300 * kSec));  // at the end
   EXPECT_FALSE(m.EndAt(0));             // at the start
   EXPECT_EQ(m.StartSeekTarget(), TimelineModel::kFirstSeekUs);
-  EXPECT_EQ(m.TrimStart(), TimelineModel::kFirstSeekUs);
+  EXPECT_EQ(m.TrimStart(), 0);
+  EXPECT_EQ(m.CutLength(), 300 * kSec);
   EXPECT_TRUE(m.StartAt(100 * kSec));
   EXPECT_EQ(m.Places().StartLeft, 111);
   EXPECT_EQ(m.StartSeekTarget(), 100 * kSec);
