@@ -12,6 +12,7 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/option_window.h"
+#include "widgets/vorn_button.h"
 #include "tests/app/qt_app.h"
 
 namespace tess {
@@ -56,6 +57,7 @@ TEST(ModalWindows, EditOptionsAndAboutOpenModallyAndCentred) {
   form.move(10, 10);
   ModalProbe e(&edit);
   e.Arm(&form);
+  form.RUN_Button->setEnabled(false);
   form.Edit_buttonClick();
   EXPECT_TRUE(e.wasModal);
   EXPECT_FALSE(e.mainVisible);
@@ -64,6 +66,8 @@ TEST(ModalWindows, EditOptionsAndAboutOpenModallyAndCentred) {
   EXPECT_EQ(form.pos(), Centred(&form));
   EXPECT_TRUE(form.State.EditWindowClosed);
   EXPECT_EQ(returned, 1);
+  // Back from the edit window, Run is usable again.
+  EXPECT_TRUE(form.RUN_Button->isEnabled());
 
   ModalProbe o(&options);
   o.Arm(&form);

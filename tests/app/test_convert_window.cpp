@@ -8,7 +8,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <QToolButton>
+
+#include "app/forms.h"
 #include "app/main_window.h"
+#include "edit/edit_window.h"
 #include "widgets/vorn_image.h"
 #include "widgets/vorn_button.h"
 #include "tests/app/qt_app.h"
@@ -110,6 +114,54 @@ TEST(ConvertWindow, ThreeItemsConvertFromTheWindow) {
     EXPECT_NEAR(p.duration, 12.0, 0.1);
   }
   EXPECT_EQ(form.State.LastOutputFile.rfind(out / "holiday_mp4_Output_", 0), 0u);
+}
+
+// The main window converts through the edit window's pipeline: the mirror
+// the user left down there is in the output, though no strength is set.
+TEST(ConvertWindow, TheEditWindowsMirrorReachesTheOutput) {
+  test::ScratchDir in, out;
+  const std::string clip = test::MakeClip(in / "halves.mp4",
+                                          "-f lavfi -i color=c=red:s=160x120:r=25:d=1 -vf "
+                                          "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill -c:v libx264 -preset "
+                                          "ultrafast -pix_fmt yuv420p");
+  testing::FakeDesktop desktop;
+  testing::MemorySettings settings;
+  settings.values["Setup/OutputDIR"] = out / "";
+  settings.values["Setup/Sound"] = "0";
+  TForm1 form(desktop.Services(), settings.Access());
+  ASSERT_TRUE(form.Created());
+  TForm_EDIT edit(form.State);
+  Form_EDIT = &edit;
+  auto item = test::FileItemOf(clip, 1, 1000000);
+  item->Format = ".mp4";
+  item->Width = 160;
+  item->Height = 120;
+  item->VideoBitrate = 768000;
+  item->FrameRate = 25;
+  item->SampleRate = 44100;
+  item->AudioBitrate = 128000;
+  item->Channels = 2;
+  item->AudioEncoder = "AAC";
+  item->VideoEncoder = "H264";
+  form.State.ItemList.push_back(std::move(item));
+  form.State.CurrentItem = 0;
+  edit.SpeedButton2->click();  // mirror, left in the edit window
+  form.show();
+  int afterActions = 0;
+  form.ConversionHooks.AfterConversion = [&] { ++afterActions; };
+  form.RUN_ButtonClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Conversion()->Running(); }, 120000));
+  EXPECT_EQ(afterActions, 1);
+  Form_EDIT = nullptr;
+  const std::string raw = test::RunCapture("ffmpeg -nostdin -v error -i " +
+                                           test::ShellQuote(out / "halves_mp4_Output_1.mp4") +
+                                           " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  ASSERT_EQ(raw.size(), 160u * 120u * 3u);
+  const auto at = [&](int x, int k) { return static_cast<uint8_t>(raw[(60u * 160u + x) * 3u + k]); };
+  EXPECT_GT(at(20, 2), 180);  // blue now at the left
+  EXPECT_LT(at(20, 0), 80);
+  EXPECT_GT(at(140, 0), 180);  // red at the right
+  EXPECT_LT(at(140, 2), 80);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSlider>
+#include <QTimer>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <functional>
@@ -314,6 +315,35 @@ TEST(EditWindow, SeekVerificationSeeksOnceMoreWhenSixPixelsOff) {
     EXPECT_FALSE(h.edit->Waiting());
     EXPECT_FALSE(h.state.Dragging);
   }
+}
+
+// Clicks, a reset and a close that come while a seek waits do not nest
+// another opening or seek; the close happens once the wait is over.
+TEST(EditWindow, NothingNestsInsideASeeksWait) {
+  Harness h(2, 60 * kSec);
+  h.edit->FormActivate();
+  h.edit->show();
+  h.edit->Timer_SEEK.setInterval(100);
+  const size_t opened = h.decoder->Opened.size();
+  bool ran = false;
+  QTimer::singleShot(10, h.edit.get(), [&] {
+    ran = true;
+    EXPECT_TRUE(h.edit->Waiting());
+    h.edit->file_samll_bmpMouseDown(Qt::LeftButton, 80);
+    h.edit->VornButton3Click();
+    h.edit->VornButoon_endMouseUp();
+    h.edit->close();
+    EXPECT_TRUE(h.edit->isVisible());
+  });
+  h.edit->VornButton_startMouseDown(0);
+  h.edit->VornButton_startMouseUp();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(h.state.CurrentItem, 0);
+  EXPECT_EQ(h.decoder->Opened.size(), opened);
+  EXPECT_EQ(h.decoder->Seeks.size(), 2u);  // the opening's and this one
+  h.Settle();
+  EXPECT_FALSE(h.edit->isVisible());
+  EXPECT_TRUE(h.state.EditWindowClosed);
 }
 
 TEST(EditWindow, DraggingAndTypingTrimPointsStoreThemAndSeek) {
