@@ -17,7 +17,7 @@ constexpr const char* kInstallKey = "X-Tessaline-InstallDir";
 
 QString EnvFolder(const char* name, const QString& fallback) {
   const QString value = qEnvironmentVariable(name);
-  // The specification ignores relative values.
+  // The XDG Base Directory rules ignore relative values.
   return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : fallback;
 }
 

@@ -29,7 +29,7 @@ struct DesktopLink {
   QString InstallDir;  // the install folder the entry belongs to
 };
 
-// The text of the entry. Values are escaped as the specification asks, and
+// The text of the entry. Values are escaped as the Desktop Entry format asks, and
 // the program path is quoted, so a path with blanks, quotes, "%" or "$"
 // starts exactly that file. Empty when a value cannot be stored (a line
 // break in it).
