@@ -1,38 +1,17 @@
 #include "tests/app/qt_app.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <clocale>
-
+#include "tests/support/qt_environment.h"
 #include "widgets/skin.h"
 
 namespace tess::testing {
 
 namespace {
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    LoadPictureResources();
-    // The windows find their files (Load.gif, Help.html) in the build's
-    // program folder.
-    SetProgramFolder(QStringLiteral(TESS_PROGRAM_DIR));
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+// The windows find their files (Load.gif, Help.html) in the build's program
+// folder.
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment("app_tests", [] {
+  LoadPictureResources();
+  SetProgramFolder(QStringLiteral(TESS_PROGRAM_DIR));
+}));
 }  // namespace
 
 TSettingsAccess MemorySettings::Access() {
