@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/option_builder.h"
+#include "tests/support/file_item.h"
 
 namespace tess {
 namespace {
@@ -16,28 +17,10 @@ namespace {
 // A file item as the first worked example of the builder describes it: 640 x 480 source,
 // ".mp4" profile values chosen by the user, trimmed to 0 .. 60 s.
 TDVDItem FileItem() {
-  TDVDItem it;
-  it.TitleInfo.AspectCode = 999;
-  it.InputName = "/media/clip.mp4";
-  it.OutputName = "clip_mp4_Output_1";
-  it.Format = ".mp4";
-  it.SourceWidth = 640;
-  it.SourceHeight = 480;
-  it.Width = 640;
-  it.Height = 480;
+  TDVDItem it = testing::FileItemFor("/media/clip.mp4", "clip_mp4_Output_1", ".mp4", 640, 480);
   it.VideoBitrate = 1000000;
-  it.FrameRate = 25;
-  it.SampleRate = 44100;
-  it.AudioBitrate = 128000;
-  it.Channels = 2;
-  it.Volume = -1;
-  it.AudioEncoder = "-1";
-  it.VideoEncoder = "-1";
-  it.AspectRatio = "4:3";
-  it.SourceAspect = "1.33333333333333";
   it.SourceVideoCodec = "h264";
   it.SourceVideoBitrate = 2000000;
-  it.SourceFrameRate = 25;
   it.SourceSampleRate = 44100;
   it.SourceChannels = 2;
   it.StartTime = 0;

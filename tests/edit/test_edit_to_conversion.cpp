@@ -18,6 +18,7 @@
 #include "media/transcoder.h"
 #include "tests/media/fixture_paths.h"
 #include "tests/media/test_transcoder_util.h"
+#include "tests/support/file_item.h"
 
 namespace tess {
 namespace {
@@ -25,27 +26,13 @@ namespace {
 constexpr int64_t kSec = 1000000;
 
 TDVDItem H264Item() {
-  TDVDItem it;
-  it.TitleInfo.AspectCode = 999;
-  it.InputName = test::MediaFixture(test::fixture::kH264Mp4);
-  it.OutputName = "edited";
-  it.Format = ".mov";
+  TDVDItem it = testing::FileItemFor(test::MediaFixture(test::fixture::kH264Mp4), "edited", ".mov", 640, 480);
   it.Duration = 2 * kSec;
   it.EndTime = 2 * kSec;
-  it.SourceWidth = 640;
-  it.SourceHeight = 480;
   it.VideoBitrate = 8000000;
-  it.FrameRate = 25;
-  it.SampleRate = 44100;
-  it.AudioBitrate = 128000;
-  it.Channels = 2;
-  it.Volume = -1;
-  it.AudioEncoder = "-1";
   it.VideoEncoder = "libx264";
   it.AspectRatio = "";
-  it.SourceAspect = "1.33333333333333";
   it.SourceVideoCodec = "h264";
-  it.SourceFrameRate = 25;
   return it;
 }
 

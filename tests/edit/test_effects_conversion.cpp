@@ -13,6 +13,7 @@
 #include "media/transcoder.h"
 #include "tests/media/fixture_paths.h"
 #include "tests/media/test_transcoder_util.h"
+#include "tests/support/file_item.h"
 
 namespace tess::effects {
 namespace {
@@ -23,27 +24,11 @@ using test::ShellQuote;
 
 // A 320 x 240 uniform grey (0x808080) file to a ".mov" of the given size.
 TDVDItem GreyItem(const std::string& name, int width, int height) {
-  TDVDItem it;
-  it.TitleInfo.AspectCode = 999;
-  it.InputName = MediaFixture(test::fixture::kUniformMkv);
-  it.OutputName = name;
-  it.Format = ".mov";
-  it.SourceWidth = 320;
-  it.SourceHeight = 240;
+  TDVDItem it = testing::FileItemFor(MediaFixture(test::fixture::kUniformMkv), name, ".mov", 320, 240);
   it.Width = width;
   it.Height = height;
   it.VideoBitrate = 2000000;
-  it.FrameRate = 25;
-  it.SampleRate = 44100;
-  it.AudioBitrate = 128000;
-  it.Channels = 2;
-  it.Volume = -1;
-  it.AudioEncoder = "-1";
-  it.VideoEncoder = "-1";
-  it.AspectRatio = "4:3";
-  it.SourceAspect = "1.33333333333333";
   it.SourceVideoCodec = "ffv1";
-  it.SourceFrameRate = 25;
   it.StartTime = 0;
   it.EndTime = 600000;
   return it;
