@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <QToolButton>
+#include <memory>
 
 #include "app/forms.h"
 #include "app/main_window.h"
@@ -22,32 +23,55 @@
 namespace tess {
 namespace {
 
+// A main window on a fake desktop whose conversions write into out, without
+// the finishing sound.
+struct ConvertingWindow {
+  test::ScratchDir out;
+  testing::FakeDesktop desktop;
+  testing::MemorySettings settings;
+  std::unique_ptr<TForm1> form;
+  int afterActions = 0;
+
+  ConvertingWindow() {
+    settings.values["Setup/OutputDIR"] = out / "";
+    settings.values["Setup/Sound"] = "0";
+    form = std::make_unique<TForm1>(desktop.Services(), settings.Access());
+    form->ConversionHooks.AfterConversion = [this] { ++afterActions; };
+  }
+};
+
+// An item of the clip to the MP4 profile: H.264 at 768 kb/s, 25 pictures a
+// second, AAC stereo at 44.1 kHz.
+std::unique_ptr<TDVDItem> Mp4Item(const std::string& clip, int number, int64_t duration, int width, int height) {
+  auto item = test::FileItemOf(clip, number, duration);
+  item->Format = ".mp4";
+  item->Width = width;
+  item->Height = height;
+  item->VideoBitrate = 768000;
+  item->FrameRate = 25;
+  item->SampleRate = 44100;
+  item->AudioBitrate = 128000;
+  item->Channels = 2;
+  item->AudioEncoder = "AAC";
+  item->VideoEncoder = "H264";
+  return item;
+}
+
 TEST(ConvertWindow, ThreeItemsConvertFromTheWindow) {
-  test::ScratchDir in, out;
+  test::ScratchDir in;
   // Long enough for a few status ticks while three tasks run side by side.
   const std::string clip = test::MakeClip(in / "holiday.mp4",
                                           "-f lavfi -i testsrc2=size=640x480:rate=25:duration=12 -f lavfi -i "
                                           "sine=frequency=440:sample_rate=48000:duration=12 -c:v libx264 -preset "
                                           "ultrafast -pix_fmt yuv420p -c:a aac -shortest");
-  testing::FakeDesktop desktop;
-  testing::MemorySettings settings;
-  settings.values["Setup/OutputDIR"] = out / "";
-  settings.values["Setup/Sound"] = "0";
-  TForm1 form(desktop.Services(), settings.Access());
+  ConvertingWindow w;
+  TForm1& form = *w.form;
+  const test::ScratchDir& out = w.out;
+  testing::FakeDesktop& desktop = w.desktop;
   ASSERT_TRUE(form.Created());
   form.show();
   for (int i = 1; i <= 3; ++i) {
-    auto item = test::FileItemOf(clip, i, 12000000);
-    item->Format = ".mp4";
-    item->Width = 480;
-    item->Height = 360;
-    item->VideoBitrate = 768000;
-    item->FrameRate = 25;
-    item->SampleRate = 44100;
-    item->AudioBitrate = 128000;
-    item->Channels = 2;
-    item->AudioEncoder = "AAC";
-    item->VideoEncoder = "H264";
+    auto item = Mp4Item(clip, i, 12000000, 480, 360);
     // The source facts a load shows in the row.
     item->SourceSizeText = "1.9 MB";
     item->DurationText = "00:00:12";
@@ -61,9 +85,6 @@ TEST(ConvertWindow, ThreeItemsConvertFromTheWindow) {
   form.LOGO_panel->hide();
   form.State.CurrentItem = 0;
   form.PaintBox1Paint();
-  int afterActions = 0;
-  form.ConversionHooks.AfterConversion = [&] { ++afterActions; };
-
   QTest::mouseClick(form.RUN_Button, Qt::LeftButton, {}, QPoint(52, 52));
   ASSERT_TRUE(form.Conversion()->Running()) << (desktop.messages.empty() ? "" : desktop.messages[0].toStdString());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form.lblStatus->text().isEmpty() || !form.Conversion()->Running(); },
@@ -96,7 +117,7 @@ TEST(ConvertWindow, ThreeItemsConvertFromTheWindow) {
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Conversion()->Running(); }, 240000));
   EXPECT_TRUE(desktop.messages.empty()) << desktop.messages[0].toStdString();
-  EXPECT_EQ(afterActions, 1);
+  EXPECT_EQ(w.afterActions, 1);
   EXPECT_TRUE(form.RUN_Button->isVisible() && form.RUN_Button->isEnabled());
   EXPECT_FALSE(form.cancel_Button->isVisible());
   EXPECT_TRUE(form.VornButton1->isEnabled());
@@ -119,42 +140,26 @@ TEST(ConvertWindow, ThreeItemsConvertFromTheWindow) {
 // The main window converts through the edit window's pipeline: the mirror
 // the user left down there is in the output, though no strength is set.
 TEST(ConvertWindow, TheEditWindowsMirrorReachesTheOutput) {
-  test::ScratchDir in, out;
+  test::ScratchDir in;
   const std::string clip = test::MakeClip(in / "halves.mp4",
                                           "-f lavfi -i color=c=red:s=160x120:r=25:d=1 -vf "
                                           "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill -c:v libx264 -preset "
                                           "ultrafast -pix_fmt yuv420p");
-  testing::FakeDesktop desktop;
-  testing::MemorySettings settings;
-  settings.values["Setup/OutputDIR"] = out / "";
-  settings.values["Setup/Sound"] = "0";
-  TForm1 form(desktop.Services(), settings.Access());
+  ConvertingWindow w;
+  TForm1& form = *w.form;
   ASSERT_TRUE(form.Created());
   TForm_EDIT edit(form.State);
   Form_EDIT = &edit;
-  auto item = test::FileItemOf(clip, 1, 1000000);
-  item->Format = ".mp4";
-  item->Width = 160;
-  item->Height = 120;
-  item->VideoBitrate = 768000;
-  item->FrameRate = 25;
-  item->SampleRate = 44100;
-  item->AudioBitrate = 128000;
-  item->Channels = 2;
-  item->AudioEncoder = "AAC";
-  item->VideoEncoder = "H264";
-  form.State.ItemList.push_back(std::move(item));
+  form.State.ItemList.push_back(Mp4Item(clip, 1, 1000000, 160, 120));
   form.State.CurrentItem = 0;
   edit.SpeedButton2->click();  // mirror, left in the edit window
   form.show();
-  int afterActions = 0;
-  form.ConversionHooks.AfterConversion = [&] { ++afterActions; };
   form.RUN_ButtonClick();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Conversion()->Running(); }, 120000));
-  EXPECT_EQ(afterActions, 1);
+  EXPECT_EQ(w.afterActions, 1);
   Form_EDIT = nullptr;
   const std::string raw = test::RunCapture("ffmpeg -nostdin -v error -i " +
-                                           test::ShellQuote(out / "halves_mp4_Output_1.mp4") +
+                                           test::ShellQuote(w.out / "halves_mp4_Output_1.mp4") +
                                            " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
   ASSERT_EQ(raw.size(), 160u * 120u * 3u);
   const auto at = [&](int x, int k) { return static_cast<uint8_t>(raw[(60u * 160u + x) * 3u + k]); };
