@@ -20,7 +20,8 @@ bool OpenUrl(const QString& url) {
 
 bool OpenLocalPath(const QString& path) {
   if (path.isEmpty()) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  // A relative path would become a relative URL, which no opener resolves.
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 bool ShowFileSelected(const QString& file) {
