@@ -254,14 +254,16 @@ void TForm_option::FormActivate() {
                  Sound_complete->isChecked(), update_check->isChecked(), ComboBox3->currentIndex()};
 }
 
-void TForm_option::CANCEL_BUTTONClick() {
+void TForm_option::CANCEL_BUTTONClick() { reject(); }
+
+void TForm_option::reject() {
   SetAfterActionEntry(remembered_.afterAction);
   SetPriorityEntry(remembered_.priority);
   Edit3->setText(remembered_.soundFile);
   SetSoundChecked(remembered_.sound);
   SetUpdateChecked(remembered_.update);
   ComboBox3->setCurrentIndex(remembered_.interval);
-  reject();
+  QDialog::reject();
 }
 
 void TForm_option::OK_BUTTONClick() { accept(); }

@@ -67,6 +67,9 @@ class TForm_option : public QDialog {
   void RESETALL_BUTTONClick();
   void OK_BUTTONClick();
   void CANCEL_BUTTONClick();
+  // Escape and the title bar's close come here too: the user backs out of
+  // this showing's changes as with "Cancel", which they have already written.
+  void reject() override;
   // Remembers what Cancel restores; runs each time the window is shown.
   void FormActivate();
 

@@ -1,11 +1,14 @@
 // The options window, offscreen: each control's value at creation from the
 // stored key, what it writes the moment it changes, what the conversion and
-// the update schedule then read, "Default" and "Cancel", and its picture.
+// the update schedule then read, "Default" and the ways out of a showing,
+// and its picture.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -13,6 +16,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 
 #include "core/settings_file.h"
@@ -212,59 +217,92 @@ class OptionWindowWithMain : public ::testing::Test {
   std::unique_ptr<TForm_option> options;
 };
 
-TEST_F(OptionWindowWithMain, DefaultResetsEveryControlAndCancelRestoresTheShowing) {
+// The window as the Options button shows it: a real exec(), driven once it
+// is up. "Default" changes every remembered value and the up arrow the
+// parallel count; then the window is left one way. Each showing starts from
+// other values, so only what was remembered at that showing can bring them
+// back.
+TEST_F(OptionWindowWithMain, EveryWayOutButOkRestoresWhatTheShowingFound) {
   TForm_option& w = *options;
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  form->ShutDown1->trigger();
-  w.FormActivate();  // as when the window is shown with this action chosen
-  QTest::mouseClick(w.openfolderbutton, Qt::LeftButton, {}, QPoint(10, 10));  // disabled: sound off
-  EXPECT_EQ(w.Edit3->text(), "/sounds/done.wav");
+  const QString defaultSound = form->ProgramDir() + "Complete.wav";
+  struct Before {
+    QAction* action;
+    int actionEntry;
+    int priority;
+    int interval;
+    QString soundFile;
+  };
+  struct Way {
+    const char* name;
+    std::function<void()> leave;
+    bool restores;
+    Before before;
+  };
+  const Way ways[] = {
+      {"Cancel", [&] { QTest::mouseClick(w.CANCEL_BUTTON, Qt::LeftButton); }, true,
+       {form->ShutDown1, 5, 1, 0, "/sounds/one.wav"}},
+      {"Escape",
+       [&] { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape); }, true,
+       {form->Exit1, 1, 4, 2, "/sounds/two.wav"}},
+      // What the window system sends when the title bar's close is clicked.
+      {"the title bar's close",
+       [&] {
+         QCloseEvent close;
+         QCoreApplication::sendEvent(w.windowHandle(), &close);
+       },
+       true, {form->RestartComputer1, 4, 0, 0, "/sounds/three.wav"}},
+      {"OK", [&] { QTest::mouseClick(w.OK_BUTTON, Qt::LeftButton); }, false,
+       {form->ExitandOpenDestinaltionFolder1, 3, 2, 2, "/sounds/four.wav"}},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const Before& b = way.before;
+    b.action->trigger();
+    w.SetPriorityEntry(b.priority);
+    w.Edit3->setText(b.soundFile);
+    w.SetSoundChecked(false);
+    w.SetUpdateChecked(false);
+    w.ComboBox3->setCurrentIndex(b.interval);
+    const std::string storedInterval = settings.values["Setup/Autoupdata"];
 
-  settings.writes.clear();
-  w.RESETALL_BUTTON->click();
-  EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(w.ComboBox1->currentIndex(), 0);
-  EXPECT_EQ(CheckedItems(), QStringList{"No Action"});
-  EXPECT_EQ(w.PriorityEntry(), 3);
-  EXPECT_EQ(w.Edit1->text(), "5");
-  EXPECT_EQ(w.Edit3->text().toStdString(), form->ProgramDir().toStdString() + "Complete.wav");
-  EXPECT_TRUE(w.Sound_complete->isChecked() && w.Edit3->isEnabled());
-  EXPECT_TRUE(w.update_check->isChecked() && w.ComboBox3->isEnabled());
-  EXPECT_EQ(w.ComboBox3->currentIndex(), 1);
-  const Writes afterDefault = {"Setup/SoundFile=" + form->ProgramDir().toStdString() + "Complete.wav",
-                               "Setup/BatchCount=5", "Setup/ThreadMode=3", "Setup/Sound=1", "Setup/Updata=1"};
-  EXPECT_EQ(settings.writes, afterDefault);
+    bool shown = false, left = false;
+    QTimer::singleShot(0, &w, [&] {
+      shown = QTest::qWaitForWindowExposed(&w) && w.isModal();
+      w.RESETALL_BUTTON->click();
+      w.UpDown1Up->click();
+      way.leave();
+      left = !w.isVisible();
+    });
+    // A way out that does not close the window must not hang the test.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &w, [&] { w.done(99); });
+    guard.start(10000);
+    form->Option_buttonClick();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(left) << "the window stayed open";
+    EXPECT_FALSE(w.isVisible());
 
-  // A sound file chosen in this showing is undone by Cancel too.
-  QTest::mouseClick(w.openfolderbutton, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(w.Edit3->text(), "/music/bell.wav");
-
-  settings.writes.clear();
-  w.CANCEL_BUTTON->click();
-  EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(w.ComboBox1->currentIndex(), 5);
-  EXPECT_EQ(CheckedItems(), QStringList{"Shut Down"});
-  EXPECT_EQ(w.PriorityEntry(), 1);
-  EXPECT_EQ(w.Edit3->text(), "/sounds/done.wav");
-  EXPECT_FALSE(w.Sound_complete->isChecked() || w.Edit3->isEnabled());
-  EXPECT_FALSE(w.update_check->isChecked() || w.ComboBox3->isEnabled());
-  EXPECT_EQ(w.ComboBox3->currentIndex(), 0);
-  EXPECT_EQ(w.Edit1->text(), "5");  // the parallel count is not restored
-  const Writes afterCancel = {"Setup/ThreadMode=1", "Setup/SoundFile=/sounds/done.wav", "Setup/Sound=0",
-                              "Setup/Updata=0"};
-  EXPECT_EQ(settings.writes, afterCancel);
-  // Setting the interval from the program never wrote it.
-  EXPECT_EQ(settings.values["Setup/Autoupdata"], "0");
-  EXPECT_EQ(settings.values["Setup/BatchCount"], "5");
-
-  // The next showing remembers again; OK keeps what was changed.
-  w.show();
-  w.grpPriorityButtons->button(5)->click();
-  w.OK_BUTTON->click();
-  EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(w.PriorityEntry(), 5);
-  EXPECT_EQ(settings.values["Setup/ThreadMode"], "5");
+    const int entry = way.restores ? b.actionEntry : 0;
+    EXPECT_EQ(w.ComboBox1->currentIndex(), entry);
+    EXPECT_EQ(CheckedItems(), QStringList{form->PopupMenu_done->actions().value(entry)->text()});
+    EXPECT_EQ(w.PriorityEntry(), way.restores ? b.priority : 3);
+    EXPECT_EQ(w.Edit3->text(), way.restores ? b.soundFile : defaultSound);
+    EXPECT_EQ(w.Sound_complete->isChecked(), !way.restores);
+    EXPECT_EQ(w.Edit3->isEnabled(), !way.restores);
+    EXPECT_EQ(w.update_check->isChecked(), !way.restores);
+    EXPECT_EQ(w.ComboBox3->isEnabled(), !way.restores);
+    EXPECT_EQ(w.ComboBox3->currentIndex(), way.restores ? b.interval : 1);
+    // The restored values are written again; the parallel count stays as
+    // changed, and the interval, set by the program, is never written.
+    EXPECT_EQ(settings.values["Setup/ThreadMode"], std::to_string(way.restores ? b.priority : 3));
+    EXPECT_EQ(settings.values["Setup/SoundFile"], (way.restores ? b.soundFile : defaultSound).toStdString());
+    EXPECT_EQ(settings.values["Setup/Sound"], way.restores ? "0" : "1");
+    EXPECT_EQ(settings.values["Setup/Updata"], way.restores ? "0" : "1");
+    EXPECT_EQ(settings.values["Setup/Autoupdata"], storedInterval);
+    EXPECT_EQ(w.Edit1->text(), "6");
+    EXPECT_EQ(settings.values["Setup/BatchCount"], "6");
+  }
 }
 
 TEST_F(OptionWindowWithMain, AWriteTheSystemRefusesIsReportedAndTheControlKeepsItsValue) {
