@@ -216,6 +216,15 @@ void FlipVertical(Bitmap& bmp) {
 void AddMonoNoise(Bitmap& bmp, int a, RandomSource& random) {
   if (!Usable(bmp) || a <= 1) return;
   const int w = bmp.Width();
+  if (a <= 256) {
+    // The effect's own strengths: a byte per draw.
+    std::vector<uint8_t> draws(static_cast<size_t>(w));
+    for (int y = 0; y < bmp.Height(); ++y) {
+      random.DrawBytes(draws.data(), static_cast<size_t>(w), static_cast<uint32_t>(a));
+      kernels::AddNoise(bmp.Row(y), draws.data(), w, a);
+    }
+    return;
+  }
   std::vector<uint32_t> draws(static_cast<size_t>(w));
   std::vector<uint8_t> up(static_cast<size_t>(w)), down(static_cast<size_t>(w));
   for (int y = 0; y < bmp.Height(); ++y) {

@@ -237,9 +237,77 @@ __attribute__((target("ssse3"))) int AddSmallNoiseSsse3(uint8_t* p, const uint32
   }
   return x;
 }
+
+// The same from byte draws.
+__attribute__((target("ssse3"))) int AddByteNoiseSsse3(uint8_t* p, const uint8_t* draws, int w, int half) {
+  const __m128i s0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i s1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i s2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  const __m128i h = _mm_set1_epi8(static_cast<char>(half));
+  int x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + x));
+    const __m128i u = _mm_subs_epu8(d, h), n = _mm_subs_epu8(h, d);
+    __m128i* q = reinterpret_cast<__m128i*>(p + 3 * x);
+    const __m128i a0 = _mm_loadu_si128(q), a1 = _mm_loadu_si128(q + 1), a2 = _mm_loadu_si128(q + 2);
+    _mm_storeu_si128(q, _mm_subs_epu8(_mm_adds_epu8(a0, _mm_shuffle_epi8(u, s0)), _mm_shuffle_epi8(n, s0)));
+    _mm_storeu_si128(q + 1, _mm_subs_epu8(_mm_adds_epu8(a1, _mm_shuffle_epi8(u, s1)), _mm_shuffle_epi8(n, s1)));
+    _mm_storeu_si128(q + 2, _mm_subs_epu8(_mm_adds_epu8(a2, _mm_shuffle_epi8(u, s2)), _mm_shuffle_epi8(n, s2)));
+  }
+  return x;
+}
+
+// Thirty-two pixels (96 bytes, three vectors) at a time. The shuffles stay
+// within a vector's 128-bit halves, and each half of the three vectors finds
+// the pixels it touches among draws 0-15 or 16-31 (byte i of the run belongs
+// to pixel i div 3): halves (0-15, 0-15), (0-15, 16-31), (16-31, 16-31). The
+// noise is added as a signed byte: with the pixel's top bit flipped, a
+// signed saturating add is clamp(p + n).
+struct ByteNoiseSpread {
+  alignas(32) int8_t index[3][32];
+  ByteNoiseSpread() {
+    static const int start[6] = {0, 0, 0, 16, 16, 16};
+    for (int k = 0; k < 3; ++k)
+      for (int b = 0; b < 32; ++b) index[k][b] = static_cast<int8_t>((32 * k + b) / 3 - start[2 * k + b / 16]);
+  }
+};
+
+__attribute__((target("avx2"))) int AddByteNoiseAvx2(uint8_t* p, const uint8_t* draws, int w, int half) {
+  static const ByteNoiseSpread spread;
+  __m256i shuffle[3];
+  for (int k = 0; k < 3; ++k) shuffle[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(spread.index[k]));
+  const __m256i h = _mm256_set1_epi8(static_cast<char>(half));
+  const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
+  int x = 0;
+  for (; x + 32 <= w; x += 32) {
+    // draw - half lies in -128..127 for a range up to 256.
+    const __m256i n = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + x)), h);
+    const __m256i halves[3] = {_mm256_permute2x128_si256(n, n, 0x00), n, _mm256_permute2x128_si256(n, n, 0x11)};
+    __m256i* q = reinterpret_cast<__m256i*>(p + 3 * x);
+    for (int k = 0; k < 3; ++k) {
+      const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(q + k), top);
+      _mm256_storeu_si256(q + k, _mm256_xor_si256(_mm256_adds_epi8(a, _mm256_shuffle_epi8(halves[k], shuffle[k])), top));
+    }
+  }
+  return x;
+}
 #endif
 
 }  // namespace
+
+void AddNoise(uint8_t* p, const uint8_t* draws, int w, int range) {
+  const int half = range / 2;
+  int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2"), ssse3 = __builtin_cpu_supports("ssse3");
+  if (avx2) done = AddByteNoiseAvx2(p, draws, w, half);
+  if (ssse3) done += AddByteNoiseSsse3(p + 3 * done, draws + done, w - done, half);
+#endif
+  for (int x = done; x < w; ++x) {
+    const int n = draws[x] - half;
+    for (int k = 0; k < 3; ++k) p[3 * x + k] = static_cast<uint8_t>(std::clamp(p[3 * x + k] + n, 0, 255));
+  }
+}
 
 void AddNoise(uint8_t* p, const uint32_t* draws, int w, int range, uint8_t* up, uint8_t* down) {
   const int half = range / 2;

@@ -56,6 +56,9 @@ void SplitBlurRow(uint8_t* row, const uint8_t* up, const uint8_t* dn, int b, int
 // down (w entries each) are scratch.
 void AddNoise(uint8_t* p, const uint32_t* draws, int w, int range, uint8_t* up, uint8_t* down);
 
+// The same for byte draws of a range of at most 256.
+void AddNoise(uint8_t* p, const uint8_t* draws, int w, int range);
+
 // out[i] = in[i] for values 0..255.
 void Narrow(uint8_t* out, const int16_t* in, int n);
 

@@ -110,6 +110,16 @@ TEST(EffectDifferential, NoiseWithTheSameDraws) {
                      [=](Bitmap& b) { ref::AddMonoNoise(b, a, *literalRandom); }});
   }
   CompareAllSizes(cases);
+  // Rows wide enough for the 32-pixel step followed by the 16-pixel one and
+  // the last few pixels alone.
+  for (int w : {48, 63, 64, 95, 721}) {
+    for (const Case& c : cases) {
+      Bitmap fast = testutil::NoisePicture(w, 3, static_cast<uint32_t>(w)), literal = fast;
+      c.fast(fast);
+      c.literal(literal);
+      EXPECT_TRUE(testutil::SameBytes(fast, literal)) << c.name << " at " << w << "x3";
+    }
+  }
 }
 
 TEST(EffectDifferential, MultiplyBlendChangesBothPictures) {

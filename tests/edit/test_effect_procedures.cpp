@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -303,6 +304,23 @@ TEST(EffectProcedures, DefaultRandomIsUniformWhateverTheBlocks) {
     if (range >= 10) {
       for (int count : bins) EXPECT_NEAR(count, 2000, 200) << range;
     }
+  }
+  // Byte draws, the noise's own, come from their own streams: the same
+  // promises, also when the range changes between calls.
+  for (uint32_t range : {2u, 3u, 50u, 129u, 255u, 256u}) {
+    DefaultRandom whole(7), pieces(7);
+    std::vector<uint8_t> a(40000), b(40000), other(5);
+    whole.DrawBytes(a.data(), a.size(), range);
+    for (size_t at = 0; at < b.size(); at += 33) pieces.DrawBytes(b.data() + at, std::min<size_t>(33, b.size() - at), range);
+    EXPECT_EQ(a, b) << range;
+    pieces.DrawBytes(other.data(), other.size(), range == 2 ? 3 : 2);
+    pieces.DrawBytes(b.data(), b.size(), range);
+    std::vector<int> bins(range);
+    for (uint8_t v : b) {
+      ASSERT_LT(v, range);
+      ++bins[v];
+    }
+    for (int count : bins) EXPECT_NEAR(count, 40000.0 / range, 5 * std::sqrt(40000.0 / range) + 2) << range;
   }
 }
 
