@@ -11,7 +11,7 @@
 // scaled) beforehand: the encoder's own limit. The 480p, avi and mp3 jobs run
 // again as five tasks at once (five processes of the other tools).
 //
-//   bench_transcoder [-r repeats] [-j job,job...] [-n 1,5] [-b before-driver]
+//   bench_transcoder [-r repeats] [-j job,job...] [-n 1,5] [-b before-driver] [-g]
 //
 // Each round runs every side once, the order rotated from round to round;
 // the figures are medians over the rounds (5 by default) and the ratios are
@@ -19,7 +19,9 @@
 // older build's bench_transcode_cli) timed in the same rounds as "before".
 // HandBrakeCLI and x264 are used where installed (scripts/bench-tools). Peak
 // memory is each process's own (wait4), the largest of its rounds. The
-// inputs are made once in the fixture folder.
+// inputs are made once in the fixture folder. -g ends with the ratios that
+// the performance goals name, each beside its goal (bench/run-issue-figures
+// runs every job that way).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -166,11 +168,18 @@ void MakeInputs(const fs::path& dir, fs::path* clip480, fs::path* clip720, fs::p
 int main(int argc, char** argv) {
   int repeats = 5;
   std::string onlyJobs, counts = "1,5", before;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool goals = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "-g")) {
+      goals = true;
+      continue;
+    }
+    if (i + 1 >= argc) break;
     if (!std::strcmp(argv[i], "-r")) repeats = std::max(1, std::atoi(argv[i + 1]));
     else if (!std::strcmp(argv[i], "-j")) onlyJobs = "," + std::string(argv[i + 1]) + ",";
     else if (!std::strcmp(argv[i], "-n")) counts = argv[i + 1];
     else if (!std::strcmp(argv[i], "-b")) before = fs::absolute(argv[i + 1]).string();
+    ++i;
   }
   const fs::path self = fs::canonical("/proc/self/exe").parent_path();
   const std::string driver = (self / "bench_transcode_cli").string();
@@ -228,6 +237,11 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency(), load[0], load[1], load[2], repeats);
   std::printf("%-5s %5s %-10s %9s %9s %8s %9s  %s\n", "job", "tasks", "side", "wall s", "cpu s", "peak MB",
               "ours/it", "(wall; cpu ratio)");
+  // Medians by job, task count and side, for the goals.
+  std::map<std::string, double> wallOf, peakOf;
+  auto key = [](const std::string& job, int count, const std::string& side) {
+    return job + "/" + std::to_string(count) + "/" + side;
+  };
   for (const Job& job : jobs) {
     if (!onlyJobs.empty() && onlyJobs.find("," + job.name + ",") == std::string::npos) continue;
     // x264 alone reads the pictures the others decode, made once here.
@@ -293,6 +307,8 @@ int main(int argc, char** argv) {
       const double oursWall = Median(wall["ours"]), oursCpu = Median(cpu["ours"]);
       for (const Side& s : sides) {
         const double w = Median(wall[s.name]), u = Median(cpu[s.name]);
+        wallOf[key(job.name, count, s.name)] = w;
+        peakOf[key(job.name, count, s.name)] = peak[s.name];
         std::printf("%-5s %5d %-10s %9.2f %9.2f %8.0f", job.name.c_str(), count, s.name.c_str(), w, u,
                     peak[s.name]);
         if (s.name != "ours") std::printf(" %9.3f  (cpu %.3f)", oursWall / w, oursCpu / u);
@@ -301,6 +317,37 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
     if (!pictures.empty()) fs::remove(pictures);
+  }
+  if (goals) {
+    std::printf("\ngoals: ours / theirs, wall time (peak MB for memory); '-' where a side did not run\n");
+    struct Goal {
+      const char* what;
+      std::string ours, theirs;
+      double limit;
+    };
+    const Goal list[] = {
+        {"480p one task vs the ffmpeg tool", key("480p", 1, "ours"), key("480p", 1, "ffmpeg"), 0.90},
+        {"480p one task vs HandBrake", key("480p", 1, "ours"), key("480p", 1, "HandBrake"), 0.90},
+        {"480p one task vs x264 alone", key("480p", 1, "ours"), key("480p", 1, "x264 alone"), 1.05},
+        {"720p -> 480p one task vs HandBrake", key("720p", 1, "ours"), key("720p", 1, "HandBrake"), 0.90},
+        {"DVD title vs HandBrake", key("dvd", 1, "ours"), key("dvd", 1, "HandBrake"), 0.95},
+        {"480p five tasks vs five ffmpeg", key("480p", 5, "ours"), key("480p", 5, "ffmpeg"), 1.0},
+        {"480p five tasks vs before", key("480p", 5, "ours"), key("480p", 5, "before"), 1.0},
+        {"avi five tasks vs five ffmpeg", key("avi", 5, "ours"), key("avi", 5, "ffmpeg"), 1.0},
+        {"mp3 five tasks vs five ffmpeg", key("mp3", 5, "ours"), key("mp3", 5, "ffmpeg"), 1.0},
+    };
+    for (const Goal& g : list) {
+      if (!wallOf.count(g.ours) || !wallOf.count(g.theirs)) {
+        std::printf("  %-38s %7s  (goal <= %.2f)\n", g.what, "-", g.limit);
+        continue;
+      }
+      const double r = wallOf[g.ours] / wallOf[g.theirs];
+      std::printf("  %-38s %7.3f  (goal <= %.2f) %s\n", g.what, r, g.limit, r <= g.limit ? "met" : "NOT met");
+    }
+    const std::string mem = key("480p", 1, "ours");
+    if (peakOf.count(mem))
+      std::printf("  %-38s %7.0f  (goal < 250) %s\n", "480p one task peak memory, MB", peakOf[mem],
+                  peakOf[mem] < 250 ? "met" : "NOT met");
   }
   getloadavg(load, 3);
   std::printf("load average %.1f %.1f %.1f at the end\n", load[0], load[1], load[2]);
