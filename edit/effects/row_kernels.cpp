@@ -215,45 +215,40 @@ void AddNoiseBytes(uint8_t* p, const uint8_t* up, const uint8_t* down, int w) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Draws of 0..255 only: sixteen pixels (48 bytes) at a time, each pixel's
+// Sixteen pixels (48 bytes) from their sixteen draws of 0..255, each pixel's
 // parts spread over its three bytes by three shuffles.
-__attribute__((target("ssse3"))) int AddSmallNoiseSsse3(uint8_t* p, const uint32_t* draws, int w, int half) {
+[[gnu::always_inline]] inline __attribute__((target("ssse3"))) void AddSixteenSsse3(uint8_t* p, __m128i d,
+                                                                                   __m128i h) {
   const __m128i s0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
   const __m128i s1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
   const __m128i s2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  const __m128i u = _mm_subs_epu8(d, h), n = _mm_subs_epu8(h, d);
+  __m128i* q = reinterpret_cast<__m128i*>(p);
+  const __m128i a0 = _mm_loadu_si128(q), a1 = _mm_loadu_si128(q + 1), a2 = _mm_loadu_si128(q + 2);
+  _mm_storeu_si128(q, _mm_subs_epu8(_mm_adds_epu8(a0, _mm_shuffle_epi8(u, s0)), _mm_shuffle_epi8(n, s0)));
+  _mm_storeu_si128(q + 1, _mm_subs_epu8(_mm_adds_epu8(a1, _mm_shuffle_epi8(u, s1)), _mm_shuffle_epi8(n, s1)));
+  _mm_storeu_si128(q + 2, _mm_subs_epu8(_mm_adds_epu8(a2, _mm_shuffle_epi8(u, s2)), _mm_shuffle_epi8(n, s2)));
+}
+
+// Draws of 0..255 only, as 32-bit numbers.
+__attribute__((target("ssse3"))) int AddSmallNoiseSsse3(uint8_t* p, const uint32_t* draws, int w, int half) {
   const __m128i h = _mm_set1_epi8(static_cast<char>(half));
   const __m128i* in = reinterpret_cast<const __m128i*>(draws);
   int x = 0;
   for (; x + 16 <= w; x += 16, in += 4) {
     const __m128i lo = _mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1));
     const __m128i hi = _mm_packs_epi32(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3));
-    const __m128i d = _mm_packus_epi16(lo, hi);
-    const __m128i u = _mm_subs_epu8(d, h), n = _mm_subs_epu8(h, d);
-    __m128i* q = reinterpret_cast<__m128i*>(p + 3 * x);
-    const __m128i a0 = _mm_loadu_si128(q), a1 = _mm_loadu_si128(q + 1), a2 = _mm_loadu_si128(q + 2);
-    _mm_storeu_si128(q, _mm_subs_epu8(_mm_adds_epu8(a0, _mm_shuffle_epi8(u, s0)), _mm_shuffle_epi8(n, s0)));
-    _mm_storeu_si128(q + 1, _mm_subs_epu8(_mm_adds_epu8(a1, _mm_shuffle_epi8(u, s1)), _mm_shuffle_epi8(n, s1)));
-    _mm_storeu_si128(q + 2, _mm_subs_epu8(_mm_adds_epu8(a2, _mm_shuffle_epi8(u, s2)), _mm_shuffle_epi8(n, s2)));
+    AddSixteenSsse3(p + 3 * x, _mm_packus_epi16(lo, hi), h);
   }
   return x;
 }
 
 // The same from byte draws.
 __attribute__((target("ssse3"))) int AddByteNoiseSsse3(uint8_t* p, const uint8_t* draws, int w, int half) {
-  const __m128i s0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-  const __m128i s1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-  const __m128i s2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
   const __m128i h = _mm_set1_epi8(static_cast<char>(half));
   int x = 0;
-  for (; x + 16 <= w; x += 16) {
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + x));
-    const __m128i u = _mm_subs_epu8(d, h), n = _mm_subs_epu8(h, d);
-    __m128i* q = reinterpret_cast<__m128i*>(p + 3 * x);
-    const __m128i a0 = _mm_loadu_si128(q), a1 = _mm_loadu_si128(q + 1), a2 = _mm_loadu_si128(q + 2);
-    _mm_storeu_si128(q, _mm_subs_epu8(_mm_adds_epu8(a0, _mm_shuffle_epi8(u, s0)), _mm_shuffle_epi8(n, s0)));
-    _mm_storeu_si128(q + 1, _mm_subs_epu8(_mm_adds_epu8(a1, _mm_shuffle_epi8(u, s1)), _mm_shuffle_epi8(n, s1)));
-    _mm_storeu_si128(q + 2, _mm_subs_epu8(_mm_adds_epu8(a2, _mm_shuffle_epi8(u, s2)), _mm_shuffle_epi8(n, s2)));
-  }
+  for (; x + 16 <= w; x += 16)
+    AddSixteenSsse3(p + 3 * x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + x)), h);
   return x;
 }
 
