@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/busy_state.h"
+#include "app/file_dialogs.h"
 #include "core/catalogue.h"
 #include "core/conversion_control.h"
 #include "core/file_loader.h"
@@ -63,8 +64,9 @@ struct TStartupServices {
   std::function<std::vector<TFormat>(const std::string& catalogueFile)> LoadCatalogue;
   // Plain message box with the program's title.
   std::function<void(const QString& text)> ShowMessage;
-  // The folder dialog of the output folder row; empty when cancelled.
-  std::function<QString(QWidget* parent, const QString& start)> ChooseFolder;
+  // The folder dialogs of the output folder row and of the snapshot menu;
+  // empty when cancelled.
+  std::function<QString(QWidget* parent, const FolderRequest& request)> ChooseFolder;
   // Today as "YYYY-MM-DD" (the update schedule).
   std::function<std::string()> Today;
   // The desktop: web pages and mail, files and folders, a file shown

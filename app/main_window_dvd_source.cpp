@@ -88,8 +88,7 @@ void DvdSourceMenuClick(QWidget* parent, int tag, const std::string& caption,
   dialogs.SelectIsoFile = [parent](const std::string& filter) -> std::optional<std::string> {
     QFileDialog dialog(parent);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(Q(filter));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    SetFileFilters(dialog, ParseFileFilters(Q(filter)), 0);
     dialog.setSizeGripEnabled(true);
     CentreOnScreen(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

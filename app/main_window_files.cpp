@@ -13,32 +13,28 @@ namespace tess {
 
 namespace {
 
-const QStringList& VideoFileFilters() {
-  static const QStringList filters = {
-      "AVI *.avi;*.avm;*.avs (*.avi *.avm *.avs)",
-      "MPEG *.mpg;*.mpeg;*.m1v;*.mp2;*.DAT (*.mpg *.mpeg *.m1v *.mp2 *.DAT)",
-      "Windows Media *.wmv;*.wm;*.asf (*.wmv *.wm *.asf)",
-      "DVD *.vob (*.vob)",
-      "MicroSoft TV *.dvr-ms (*.dvr-ms)",
-      "RealMedia *.rm;*.rmvb (*.rm *.rmvb)",
-      "Flash Video *.flv;*.swf (*.flv *.swf)",
-      "QuickTime *.mov (*.mov)",
-      "Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts "
-      "(*.mp4 *.3gp *.mkv *.ogm *.ts *.tp *.ifo *.nsv *.m2ts *.mts)",
-      "All Supported Video Files  *.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;"
-      "*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS "
-      "(*.AVI *.AVM *.ASF *.WMV *.AVS *.FLV *.SWF *.MKV *.MOV *.3GP *.MP4 *.MPG *.MPEG *.DAT "
-      "*.OGM *.VOB *.RM *.RMVB *.TS *.TP *.IFO *.NSV *.M2TS *.MTS)",
-      "All Files *.* (*)",
-  };
-  return filters;
-}
+// The open dialog's list, entry 11 ("All Files") chosen when it opens.
+constexpr const char* kVideoFileFilters =
+    "AVI *.avi;*.avm;*.avs|*.avi;*.avm;*.avs|"
+    "MPEG *.mpg;*.mpeg;*.m1v;*.mp2;*.DAT|*.mpg;*.mpeg;*.m1v;*.mp2;*.DAT|"
+    "Windows Media *.wmv;*.wm;*.asf|*.wmv;*.wm;*.asf|"
+    "DVD *.vob|*.vob|"
+    "MicroSoft TV *.dvr-ms|*.dvr-ms|"
+    "RealMedia *.rm;*.rmvb|*.rm;*.rmvb|"
+    "Flash Video *.flv;*.swf|*.flv;*.swf|"
+    "QuickTime *.mov|*.mov|"
+    "Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts|"
+    "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts|"
+    "All Supported Video Files  *.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;"
+    "*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS|"
+    "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;"
+    "*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS|"
+    "All Files *.*|*.*";
 
 QStringList OpenDialog2(QWidget* parent) {
   QFileDialog dialog(parent);
   dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setNameFilters(VideoFileFilters());
-  dialog.selectNameFilter(VideoFileFilters().last());
+  SetFileFilters(dialog, ParseFileFilters(QString::fromLatin1(kVideoFileFilters)), 10);
   dialog.setSizeGripEnabled(true);
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.selectedFiles();

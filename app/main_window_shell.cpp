@@ -187,7 +187,8 @@ QString TForm1::OutputFolder() const {
 
 void TForm1::VornButton1Click() {
   const QString start = OutputFolder();
-  const QString chosen = Services.ChooseFolder ? Services.ChooseFolder(this, start) : QString();
+  const FolderRequest request{QStringLiteral("Output Folder"), start, true};
+  const QString chosen = Services.ChooseFolder ? Services.ChooseFolder(this, request) : QString();
   QCoreApplication::processEvents();
   if (chosen.isEmpty()) return;
   EDIT1->setText(chosen);

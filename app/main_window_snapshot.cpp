@@ -20,14 +20,16 @@ namespace {
 constexpr const char* kTipsCaption = "Tips";
 
 QString SavePictureDialog(QWidget* parent, const QString& folder, const QString& name, int& filter) {
-  const QStringList filters = {QStringLiteral("JPEG Image File (*.jpg)"), QStringLiteral("Bitmaps (*.bmp)")};
   QFileDialog dialog(parent, QString(), folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters(filters);
-  dialog.selectNameFilter(filters.value(filter == 1 ? 0 : 1));
-  dialog.selectFile(name);
+  SetFileFilters(dialog, ParseFileFilters(QStringLiteral("JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp")),
+                 filter == 1 ? 0 : 1);
+  // Offered with the filter's extension: a filter switched in the dialog
+  // replaces what follows the last dot, which in the bare default name is
+  // part of its time.
+  dialog.selectFile(name + (filter == 1 ? ".jpg" : ".bmp"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-  filter = dialog.selectedNameFilter() == filters[0] ? 1 : 2;
+  filter = SelectedFileFilter(dialog) == 0 ? 1 : 2;
   return dialog.selectedFiles().first();
 }
 
@@ -96,7 +98,8 @@ void TForm1::Bmp1Click() {
 
 void TForm1::Selectoutputfolder1Click() {
   QString folder = SnapFolder();
-  const QString chosen = Services.ChooseFolder ? Services.ChooseFolder(this, folder) : QString();
+  const FolderRequest request{QStringLiteral("Snapshot Folder"), folder, true};
+  const QString chosen = Services.ChooseFolder ? Services.ChooseFolder(this, request) : QString();
   if (!chosen.isEmpty()) folder = chosen;
   Settings.WriteString("Setup", "SnapDIR", folder.toStdString());
 }

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -79,9 +78,7 @@ TStartupServices DefaultStartupServices() {
   s.LoadDvdLib = LoadDvdLibrary;
   s.LoadCatalogue = [](const std::string& file) { return LoadCatalogue(file); };
   s.ShowMessage = PlainMessage;
-  s.ChooseFolder = [](QWidget* parent, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Output Folder"), start);
-  };
+  s.ChooseFolder = ChooseFolderDialog;
   s.Today = [] { return QDate::currentDate().toString("yyyy-MM-dd").toStdString(); };
   s.OpenUrl = platform::OpenUrl;
   s.OpenPath = platform::OpenLocalPath;

@@ -90,7 +90,7 @@ struct DvdMenuEntry {
 };
 inline constexpr int32_t kDvdMenuFolderTag = -1;
 inline constexpr int32_t kDvdMenuIsoTag = -2;
-inline constexpr const char* kIsoFileFilter = "ISO Files(*.iso);;All Files(*)";
+inline constexpr const char* kIsoFileFilter = "ISO Files(*.iso)|*.iso|All Files(*.*)|*.*";
 
 struct DvdSourceMenu {
   std::vector<DvdMenuEntry> Entries;

@@ -40,7 +40,10 @@ TStartupServices FakeDesktop::Services() {
     return std::vector<TFormat>{p};
   };
   s.ShowMessage = [this](const QString& text) { messages.push_back(text); };
-  s.ChooseFolder = [this](QWidget*, const QString&) { return folderToChoose; };
+  s.ChooseFolder = [this](QWidget*, const FolderRequest& request) {
+    folderRequests.push_back(request);
+    return folderToChoose;
+  };
   s.Today = [this] { return today; };
   s.OpenUrl = [this](const QString& u) { opened.push_back("url:" + u); return true; };
   s.OpenPath = [this](const QString& p) { opened.push_back("path:" + p); return true; };

@@ -27,6 +27,7 @@ struct FakeDesktop {
   std::vector<QString> messages;
   std::vector<QString> opened;    // "url:...", "path:...", "select:..."
   QString folderToChoose;         // empty: the dialog is cancelled
+  std::vector<FolderRequest> folderRequests;  // what each folder dialog was asked to show
   std::string today = "2026-12-21";
   TStartupServices Services();
 };

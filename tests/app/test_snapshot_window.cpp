@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -215,6 +217,39 @@ TEST_F(Snapshot, ADvdTitleIsSavedAtItsDisplayAspect) {
   EXPECT_EQ(pic.Codec, "mjpeg");
   EXPECT_EQ(pic.Width, 852);
   EXPECT_EQ(pic.Height, 480);
+}
+
+// The real save dialog: its two filters shown as the menu's format names
+// them, the checked format's chosen, and the one the user leaves chosen
+// deciding the file written.
+TEST_F(Snapshot, TheSaveDialogOffersBothFormatsAndWritesTheChosenOne) {
+  Play(test::fixture::kH264Mp4);
+  QTest::mouseClick(form->Pause_Button, Qt::LeftButton, {}, QPoint(18, 18));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Player().State() == PlayState::Pause; }, 2000));
+  form->SnapshotHooks.ChooseFile = nullptr;
+  form->Bmp1->trigger();
+  QStringList shown;
+  QString chosen;
+  QTimer dialogWatch;
+  QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    dialogWatch.stop();
+    auto* list = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_TRUE(list);
+    for (int i = 0; i < list->count(); ++i) shown << list->itemText(i);
+    chosen = list->currentText();
+    // The user switches to JPEG and keeps the offered name.
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  dialogWatch.start(10);
+  Snap();
+  EXPECT_EQ(shown, QStringList({"JPEG Image File (*.jpg)", "Bitmaps (*.bmp)"}));
+  EXPECT_EQ(chosen, "Bitmaps (*.bmp)");
+  ASSERT_EQ(Files(), std::vector<std::string>{"Title1(2026-12-22 01.02.03).jpg"});
+  EXPECT_EQ(test::DecodePicture((dir / Files()[0]).string()).Codec, "mjpeg");
 }
 
 // The dialog asks about the name as typed; the name with the filter's
