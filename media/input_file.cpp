@@ -107,6 +107,7 @@ class FileInput final : public InputSource {
   int audioStream() const override { return audio_.stream; }
   int read(InputItem& out) override;
   int seek(int64_t targetUs) override;
+  int seekToKeyPicture(int64_t targetUs) override;
   std::string lastError() const override { return lastError_; }
   std::string damageReport() const override;
 
@@ -678,6 +679,19 @@ int FileInput::seek(int64_t targetUs) {
     for (Decoder* d : {&video_, &audio_}) d->discardBeforeUs = AV_NOPTS_VALUE;
     return Fail(ret, "cannot seek: " + LogCause(ret));
   }
+  return 0;
+}
+
+int FileInput::seekToKeyPicture(int64_t targetUs) {
+  if (!fmt_) return Fail(AVERROR(EINVAL), "not open");
+  if (still_) return seek(targetUs);
+  if (Stopped()) return Fail(AVERROR_EXIT, "stopped");
+  // No target: nothing is dropped or checked, the first picture decoded is
+  // the key picture the demuxer landed on.
+  seekTargetUs_ = AV_NOPTS_VALUE;
+  seekVerified_ = true;
+  const int ret = DoSeek(std::max<int64_t>(targetUs, 0));
+  if (ret < 0) return Fail(ret, "cannot seek: " + LogCause(ret));
   return 0;
 }
 

@@ -94,6 +94,12 @@ class InputSource {
   // Seek so that the next video frame read is the first whose time is at or
   // after the target (audio from the target on). Returns 0 or an AVERROR.
   virtual int seek(int64_t targetUs) = 0;
+  // Seek so that the next video frame read is the key picture at or before
+  // the target, sound from there on: one picture to decode however long the
+  // group of pictures, for a place that only has to be near (a dragged
+  // position bar). Inputs whose accurate seek is cheap anyway (a DVD's
+  // half-second groups) seek accurately.
+  virtual int seekToKeyPicture(int64_t targetUs) { return seek(targetUs); }
   virtual std::string lastError() const = 0;
   // What the input skipped of itself while reading so far, for the user: a
   // DVD's damaged sectors, a file's data that ends well before the duration

@@ -8,6 +8,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -128,6 +129,7 @@ struct TFFPlayer::Shared {
   bool paused = false;
   bool ended = false;
   std::optional<int64_t> seekTarget;
+  bool seekExact = true;    // of seekTarget: the picture itself, not its key picture
   uint64_t seekSerial = 0;  // of the last seek asked for
   uint64_t seekDone = 0;    // of the last seek whose picture is shown
   // Raised with stop, outside the lock: a read the input is blocked in gives
@@ -167,6 +169,11 @@ std::string TFFPlayer::LastError() const { return lastError_; }
 Bitmap TFFPlayer::CurrentFrameBitmap() const {
   std::lock_guard lk(frameMutex_);
   return frame_;
+}
+
+double TFFPlayer::CurrentDisplayAspect() const {
+  std::lock_guard lk(frameMutex_);
+  return frame_.Empty() ? 0 : frameAspect_;
 }
 
 bool TFFPlayer::IsPausedOrIdle() const {
@@ -252,6 +259,7 @@ void TFFPlayer::ResumePlay() {
     // Resuming at the end starts over.
     if (shared_->ended && !shared_->seekTarget) {
       shared_->seekTarget = 0;
+      shared_->seekExact = true;
       ++shared_->seekSerial;
     }
     shared_->paused = false;
@@ -260,12 +268,13 @@ void TFFPlayer::ResumePlay() {
   SetState(PlayState::Resume);
 }
 
-bool TFFPlayer::SeekPlay(int /*flags*/, bool wait, int64_t position) {
+bool TFFPlayer::SeekPlay(int flags, bool wait, int64_t position) {
   if (!shared_) return false;
   // Moved away from its end, the player rests paused at the new place.
   if (state_ == PlayState::End) SetState(PlayState::Pause);
   std::unique_lock lk(shared_->m);
   shared_->seekTarget = std::max<int64_t>(position, 0);
+  shared_->seekExact = (flags & AVSEEK_FLAG_ANY) != 0;
   const uint64_t serial = ++shared_->seekSerial;
   shared_->cv.notify_all();
   if (wait) shared_->cv.wait_for(lk, kSeekWaitLimit, [&] { return shared_->seekDone >= serial; });
@@ -311,6 +320,7 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
   int64_t lastSoundPost = 0;
   bool showOne = vstream >= 0;  // show the next picture at once (open, seek)
   uint64_t serving = 0;        // the seek whose picture showOne is for
+  bool servingKey = false;     // that seek is to a key picture
   bool paused = false;         // as the last look under the lock saw it
 
   // The sound clock while sound is heard; the wall clock carries on from it
@@ -346,13 +356,16 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
     {
       std::unique_lock lk(s->m);
       if (s->stop) break;
-      if (s->seekTarget) {
+      // A key picture being decoded is shown before the next seek is
+      // taken: dragging faster than pictures decode still shows pictures.
+      if (s->seekTarget && !(showOne && servingKey)) {
         const int64_t t = *s->seekTarget;
+        servingKey = !s->seekExact;
         s->seekTarget.reset();
         serving = s->seekSerial;
         s->ended = false;
         lk.unlock();
-        if (in.seek(t) < 0) {
+        if ((servingKey ? in.seekToKeyPicture(t) : in.seek(t)) < 0) {
           Post([e = in.lastError()](TFFPlayer& p) {
             if (p.OnError) p.OnError(e);
           });
@@ -425,9 +438,13 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
       Bitmap bmp;
       if (convert.Convert(pending, bmp, w, h, BitmapBits.load() == 32 ? 32 : 24)) {
         if (VideoHook) VideoHook(bmp, pendingPts);
+        const AVRational sar = pending->sample_aspect_ratio;
+        const double aspect = double(pending->width) * (sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0) /
+                              std::max(pending->height, 1);
         {
           std::lock_guard lk(frameMutex_);
           frame_ = std::move(bmp);
+          frameAspect_ = aspect;
         }
         if (!events_->framePosted.exchange(true)) {
           Post([](TFFPlayer& p) {
@@ -443,7 +460,8 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
       continue;
     }
 
-    if (!eof && heldUs > kSoundHeldUs) {
+    // While a seek's picture is sought reading goes on whatever is held.
+    if (!eof && heldUs > kSoundHeldUs && !showOne) {
       std::unique_lock lk(s->m);
       s->cv.wait_for(lk, kWaitSlice, interrupted);
       continue;

@@ -68,9 +68,15 @@ class TFFPlayer {
   void StopPlay(bool wait = true);
   void PausePlay();
   void ResumePlay();
-  // Moves to position µs. Every seek is accurate; flags are FFmpeg's seek
-  // flags, accepted for the callers' sake. With wait the call returns once
-  // the picture at the position is shown (at most about two seconds).
+  // Moves to position µs; flags are FFmpeg's seek flags. With
+  // AVSEEK_FLAG_ANY the seek is accurate: the picture at the position is
+  // shown, however far it lies from a key picture. Without it the key
+  // picture at or before the position is shown, one picture's decode; a key
+  // seek asked for while another one's picture is being decoded waits for
+  // that picture, and only the latest of those waiting is served, so that a
+  // run of them (a dragged bar) shows a picture for each decode and drops
+  // the positions in between. With wait the call returns once the picture
+  // is shown (at most about two seconds).
   bool SeekPlay(int flags, bool wait, int64_t position);
 
   bool IsPausedOrIdle() const;
@@ -80,6 +86,10 @@ class TFFPlayer {
   std::string LastError() const;
   // The last shown picture; empty before the first one.
   Bitmap CurrentFrameBitmap() const;
+  // The shape that picture is seen in: its width / height with its sample
+  // aspect applied, before any ScreenWidth/ScreenHeight scaling; 0 before
+  // the first picture.
+  double CurrentDisplayAspect() const;
 
   std::atomic<int> AudioVolume{128};  // 0..128
   std::atomic<bool> Mute{false};
@@ -115,6 +125,7 @@ class TFFPlayer {
   std::atomic<int64_t> duration_{-1};
   mutable std::mutex frameMutex_;
   Bitmap frame_;
+  double frameAspect_ = 0;
   std::string lastError_;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -252,6 +253,104 @@ TEST(Player, SeekWhilePausedShowsThePictureAtThePositionAndStaysPaused) {
   // The open and the seeks in pause showed pictures without a sound.
   std::lock_guard lk(rig.rec->m);
   EXPECT_TRUE(rig.rec->samples.empty()) << rig.rec->samples.size();
+}
+
+// A clip whose key pictures lie 4 s apart (keys at 0, 4 and 8 s of 9 s at
+// 25 fps): a seek to the exact picture decodes up to 99 pictures, a seek to
+// the key picture one.
+std::string LongGopClip(const test::ScratchDir& dir) {
+  return test::MakeClip(dir / "long_gop.mp4",
+                        "-f lavfi -i testsrc2=size=320x240:rate=25:duration=9 -c:v libx264 -preset ultrafast "
+                        "-x264-params keyint=100:min-keyint=100:scenecut=0 -pix_fmt yuv420p");
+}
+
+// The picture the decoder gives at a position, for comparing with what the
+// player shows.
+Bitmap ExactPicture(const std::string& clip, int64_t at, int64_t* time) {
+  TFFDecoder decoder;
+  Bitmap b;
+  if (decoder.OpenFile(clip) && decoder.SeekTo(4, at) && decoder.DecodeNextFrame(-1)) decoder.FrameToBitmap(b);
+  *time = decoder.FrameTime();
+  return b;
+}
+
+// Mean absolute difference of two 24-bit pictures of one size; 255 when
+// their sizes differ.
+double MeanDifference(const Bitmap& a, const Bitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.Empty()) return 255;
+  int64_t sum = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width() * 3; ++x) sum += std::abs(int(a.Row(y)[x]) - int(b.Row(y)[x]));
+  return double(sum) / (int64_t(a.Width()) * 3 * a.Height());
+}
+
+TEST(Player, AKeySeekShowsTheKeyPictureAndAnExactSeekThePictureItself) {
+  test::ScratchDir dir;
+  const std::string clip = LongGopClip(dir);
+  PlayerRig rig(/*device=*/false);
+  auto& p = *rig.player;
+  ASSERT_TRUE(p.OpenAndPlay(clip, /*paused=*/true)) << p.LastError();
+  struct Case {
+    int flags;
+    int64_t target, shows;
+  };
+  for (Case c : {Case{0, 6500000, 4000000}, Case{0, 3990000, 0}, Case{4, 6500000, 6520000}, Case{0, 8100000, 8000000},
+                 Case{4, 3990000, 4000000}}) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " to " << c.target);
+    ASSERT_TRUE(p.SeekPlay(c.flags, /*wait=*/true, c.target));
+    EXPECT_EQ(p.PlayPosition(), c.shows);
+    int64_t time = -1;
+    const Bitmap want = ExactPicture(clip, c.shows, &time);
+    ASSERT_EQ(time, c.shows);
+    EXPECT_LT(MeanDifference(p.CurrentFrameBitmap(), want), 1.0);
+  }
+  EXPECT_EQ(p.State(), PlayState::Pause);
+}
+
+// Seeks asked for while a key picture is being decoded (the player's thread
+// is held in the video hook) wait for it; then only the latest is served.
+TEST(Player, KeySeeksThatComeDuringADecodeAreServedOnlyByTheLatest) {
+  test::ScratchDir dir;
+  const std::string clip = LongGopClip(dir);
+  TFFPlayer p([] { return std::unique_ptr<AudioSink>(); });
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, inHook = false;
+  std::vector<int64_t> shown;
+  p.VideoHook = [&](Bitmap&, int64_t pts) {
+    std::unique_lock lk(m);
+    shown.push_back(pts);
+    inHook = true;
+    cv.notify_all();
+    cv.wait_for(lk, 10s, [&] { return !held; });
+    inHook = false;
+  };
+  ASSERT_TRUE(p.OpenAndPlay(clip, /*paused=*/true));
+  ASSERT_TRUE(WaitUntil([&] { return !p.CurrentFrameBitmap().Empty(); }));
+  {
+    std::lock_guard lk(m);
+    held = true;
+    shown.clear();
+  }
+  ASSERT_TRUE(p.SeekPlay(0, false, 5000000));
+  {
+    std::unique_lock lk(m);
+    ASSERT_TRUE(cv.wait_for(lk, 8s, [&] { return inHook; }));
+  }
+  for (int64_t at : {1000000, 8500000, 6000000}) ASSERT_TRUE(p.SeekPlay(0, false, at));
+  {
+    std::lock_guard lk(m);
+    held = false;
+  }
+  cv.notify_all();
+  auto count = [&] {
+    std::lock_guard lk(m);
+    return shown.size();
+  };
+  ASSERT_TRUE(WaitUntil([&] { return count() >= 2; }));
+  std::this_thread::sleep_for(150ms);  // nothing more comes
+  std::lock_guard lk(m);
+  EXPECT_EQ(shown, (std::vector<int64_t>{4000000, 4000000})) << "1 s and 8.5 s are dropped";
 }
 
 // A picture tagged BT.709 full range shows in the preview in the colours
