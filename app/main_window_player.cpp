@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "core/number_format.h"
@@ -23,10 +24,26 @@ constexpr int kSeekHoldOffMs = 5000;
 constexpr int kShortItemFlashMs = 200;
 constexpr int kSeekAnyFrame = 4;  // AVSEEK_FLAG_ANY
 
-// The black panel: the player's last picture scaled into it, its shape kept.
+// The largest box of a display aspect (width / height) inside the panel,
+// centred: bars above and below or left and right are the panel's black.
+QRect PictureBox(QSize panel, double aspect) {
+  if (!(aspect > 0) || panel.isEmpty()) return QRect(QPoint(0, 0), panel);
+  int w = panel.width(), h = static_cast<int>(std::lround(panel.width() / aspect));
+  if (h > panel.height()) {
+    h = panel.height();
+    w = std::min(panel.width(), static_cast<int>(std::lround(panel.height() * aspect)));
+  }
+  return QRect((panel.width() - w) / 2, (panel.height() - h) / 2, std::max(w, 1), std::max(h, 1));
+}
+
+// The black panel: the player's last picture in it at the shape it is seen
+// in. Pictures are stored at their coded size (a DVD's 720 x 480 whether it
+// is 4:3 or 16:9), so the shape comes from the display aspect, not from the
+// bitmap's width and height.
 class PreviewDisplay : public QWidget {
  public:
-  PreviewDisplay(QWidget* parent, std::function<Bitmap()> frame) : QWidget(parent), frame_(std::move(frame)) {
+  PreviewDisplay(QWidget* parent, std::function<Bitmap()> frame, std::function<double()> aspect)
+      : QWidget(parent), frame_(std::move(frame)), aspect_(std::move(aspect)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
@@ -38,14 +55,14 @@ class PreviewDisplay : public QWidget {
     if (b.Empty()) return;
     const QImage image(b.Data(), b.Width(), b.Height(), b.Stride(),
                        b.BitsPerPixel() == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
-    QSize fit = image.size().scaled(size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
+    const double shown = aspect_ ? aspect_() : 0;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, image);
+    p.drawImage(PictureBox(size(), shown > 0 ? shown : double(b.Width()) / b.Height()), image);
   }
 
  private:
   std::function<Bitmap()> frame_;
+  std::function<double()> aspect_;
 };
 
 QLabel* TimeLabel(QWidget* parent, int x, int y) {
@@ -64,7 +81,19 @@ void TForm1::BuildPlayer() {
   player_ = std::make_unique<media::TFFPlayer>();
   media::TFFPlayer& pl = *player_;
 
-  Display = new PreviewDisplay(this, [this] { return player_ ? player_->CurrentFrameBitmap() : Bitmap{}; });
+  Display = new PreviewDisplay(
+      this, [this] { return player_ ? player_->CurrentFrameBitmap() : Bitmap{}; },
+      [this] {
+        // A DVD title's shape is the one its IFO gives; a file's is its
+        // pictures' sample aspect.
+        const int n = static_cast<int>(State.ItemList.size());
+        if (State.DvdMode && State.CurrentItem >= 0 && State.CurrentItem < n) {
+          const int32_t code = State.ItemList[size_t(State.CurrentItem)]->TitleInfo.AspectCode;
+          if (code == 0) return 4.0 / 3.0;
+          if (code == 1) return 16.0 / 9.0;
+        }
+        return player_ ? player_->CurrentDisplayAspect() : 0.0;
+      });
   Display->setGeometry(13, 102, 290, 166);
 
   bsSkinTrackBar1 = new TSkinTrackBar(this);
@@ -273,7 +302,11 @@ void TForm1::bsSkinTrackBar1Change() {
   }
   State.Dragging = true;
   SeekHoldOff = true;
-  pl.SeekPlay(0, true, State.CurrentDuration * value / bsSkinTrackBar1->MaxValue);
+  // To the key picture, and without waiting for it: on a long group of
+  // pictures an exact picture is hundreds of milliseconds of decoding, and
+  // the player serves only the latest of the steps that come meanwhile. The
+  // release seeks exactly.
+  pl.SeekPlay(0, false, State.CurrentDuration * value / bsSkinTrackBar1->MaxValue);
 }
 
 void TForm1::bsSkinTrackBar1MouseUp(Qt::MouseButton) {
