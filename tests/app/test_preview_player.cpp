@@ -299,11 +299,13 @@ TEST_F(Preview, DraggingALongGopFileNeverWaitsOnADecodeAndTheReleaseLandsExactly
   struct Gate {
     std::mutex m;
     std::condition_variable cv;
-    bool closed = false, holding = false;
+    bool closed = false, holding = false, recording = false;
+    std::vector<int64_t> shown;
   };
   auto gate = std::make_shared<Gate>();
-  Player().VideoHook = [gate](Bitmap&, int64_t) {
+  Player().VideoHook = [gate](Bitmap&, int64_t pts) {
     std::unique_lock lk(gate->m);
+    if (gate->recording) gate->shown.push_back(pts);
     if (!gate->closed) return;
     gate->holding = true;
     gate->cv.wait_for(lk, std::chrono::seconds(10), [&] { return !gate->closed; });
@@ -312,6 +314,7 @@ TEST_F(Preview, DraggingALongGopFileNeverWaitsOnADecodeAndTheReleaseLandsExactly
   auto setClosed = [gate](bool closed) {
     std::lock_guard lk(gate->m);
     gate->closed = closed;
+    gate->recording = true;
     gate->cv.notify_all();
   };
   auto holding = [gate] {
@@ -339,9 +342,22 @@ TEST_F(Preview, DraggingALongGopFileNeverWaitsOnADecodeAndTheReleaseLandsExactly
   }
   ASSERT_EQ(bar->Value(), 200);
   setClosed(false);
-  // The last step shows its key picture; the one in between never showed.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Label8->text() == "00:00:04"; }, 3000));
+  // The last step shows its key picture; the one in between (0 s) never
+  // showed.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        std::lock_guard lk(gate->m);
+        return gate->shown.size() >= 2;
+      },
+      3000));
+  QTest::qWait(150);
+  {
+    std::lock_guard lk(gate->m);
+    EXPECT_EQ(gate->shown, (std::vector<int64_t>{4000000, 4000000}));
+    gate->recording = false;
+  }
   EXPECT_EQ(Player().PlayPosition(), 4000000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Label8->text() == "00:00:04"; }, 3000));
 
   // The release shows the picture at the place itself.
   const int64_t target = form->State.CurrentDuration * 200 / 279;
