@@ -31,6 +31,12 @@ namespace {
 constexpr AVRational kUs = kMicroseconds;
 constexpr AVRational kPts90k{1, DVD_STREAM_PTS_HZ};
 constexpr int kAvioBufferSize = 32 * dvd::kSectorSize;
+// The program stream has no header, so FFmpeg's stream search reads on to
+// its limits (5 s of the title, 7 s for a picture, 30 s for subpictures, at
+// most 5 MB) in case more streams begin: 5 MB of every title a load probes,
+// several seconds on a drive. A title's picture and its sound tracks start in
+// its first VOBUs (at most a second each), so the search first looks that far.
+constexpr int64_t kFirstLookUs = 1000000;
 
 // ---------------------------------------------------------------------------
 // The library, bound by name once per process.
@@ -221,7 +227,10 @@ class DvdInput final : public InputSource {
   static int ReadBytes(void* opaque, uint8_t* buf, int size);
   bool stopped() const { return options_.stop && options_.stop->load(std::memory_order_relaxed); }
   static int Interrupted(void* self) { return static_cast<DvdInput*>(self)->stopped() ? 1 : 0; }
-  bool openDemuxer(bool probe, std::string* error);
+  // probe: the streams are searched for, for at most analyzeUs of the title
+  // (0: as far as FFmpeg's defaults go).
+  bool openDemuxer(bool probe, std::string* error, int64_t analyzeUs = 0);
+  bool wantedStreamsFound() const;
   void closeDemuxer();
   bool openDecoders(std::string* error);
   StreamFacts commonFacts(const AVStream* st, int index);
@@ -336,7 +345,7 @@ int DvdInput::ReadBytes(void* opaque, uint8_t* buf, int size) {
   return self->ioFailed_ ? AVERROR(EIO) : AVERROR_EOF;
 }
 
-bool DvdInput::openDemuxer(bool probe, std::string* error) {
+bool DvdInput::openDemuxer(bool probe, std::string* error, int64_t analyzeUs) {
   stage_.clear();
   stageUsed_ = 0;
   ioFailed_ = false;
@@ -361,6 +370,7 @@ bool DvdInput::openDemuxer(bool probe, std::string* error) {
     return false;
   }
   if (probe) {
+    fmt_->max_analyze_duration = analyzeUs;
     ret = avformat_find_stream_info(fmt_, nullptr);
     if (ret < 0 || ioFailed_) {
       *error = ioFailed_ ? bytes_->error() : "the title's streams cannot be read";
@@ -368,6 +378,20 @@ bool DvdInput::openDemuxer(bool probe, std::string* error) {
     }
   }
   return true;
+}
+
+// The picture with its size and, when one is chosen, the sound track with
+// its rate and channels.
+bool DvdInput::wantedStreamsFound() const {
+  bool video = false, audio = url_.audioId == 0;
+  for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
+    const AVCodecParameters* par = fmt_->streams[i]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && par->width > 0 && par->height > 0) video = true;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && fmt_->streams[i]->id == url_.audioId && par->sample_rate > 0 &&
+        par->ch_layout.nb_channels > 0)
+      audio = true;
+  }
+  return video && audio;
 }
 
 void DvdInput::closeDemuxer() {
@@ -455,7 +479,14 @@ bool DvdInput::open(std::string* error) {
   current_ = av_frame_alloc();
   scratch_ = av_frame_alloc();
   std::string why;
-  if (!openDemuxer(true, &why)) {
+  bool opened = openDemuxer(true, &why, kFirstLookUs);
+  if (opened && !wantedStreamsFound()) {
+    // A track that starts late, or none at all: the search as far as it goes.
+    closeDemuxer();
+    bytes_->restart(0, bytes_->cells()[0].FirstSector);
+    opened = openDemuxer(true, &why);
+  }
+  if (!opened) {
     *error = "Cannot open " + where() + ": " + why;
     return false;
   }

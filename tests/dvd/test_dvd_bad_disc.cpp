@@ -70,7 +70,7 @@ TEST(DvdBadDisc, PreviewStopsWithinATenthOfASecondWhileTheDiscRetries) {
   ScratchedDiscs discs;
   media::TFFPlayer player(nullptr);
   ASSERT_TRUE(player.OpenAndPlay(TitleOneUrl())) << player.LastError();
-  // The open read the small title whole; a seek makes the player read again.
+  // The disc goes bad after the open; the seek makes the player read again.
   discs.bad = true;
   player.SeekPlay(0, false, 3000000);
   discs.WaitForRetries();

@@ -16,6 +16,7 @@
 #include "dvd_lib.h"
 #include "dvd_load.h"
 #include "media/dvd_input.h"
+#include "media/dvd_title_reader.h"
 
 namespace {
 
@@ -181,6 +182,47 @@ TEST(DvdTitleLoader, FixtureDiscsBecomeItemsInBothModes) {
 
 // A copy of the NTSC disc whose title 4 video file holds no picture: the
 // library still describes the title, no chapter of it decodes.
+// Counts the sectors that every title opened meanwhile reads, by title.
+class SectorCount final : public tess::media::dvd::SectorReader {
+ public:
+  SectorCount(std::unique_ptr<tess::media::dvd::SectorReader> disc, int64_t* count)
+      : disc_(std::move(disc)), count_(count) {}
+  int read(uint32_t sector, int count, uint8_t* buffer) override {
+    const int got = disc_->read(sector, count, buffer);
+    if (got > 0) *count_ += got;
+    return got;
+  }
+  std::string lastError() const override { return disc_->lastError(); }
+
+ private:
+  std::unique_ptr<tess::media::dvd::SectorReader> disc_;
+  int64_t* count_;
+};
+
+// The probe of a title needs its first picture and the facts of its
+// streams. FFmpeg's stream search alone went on through 5 s of video or 30 s
+// of subpictures: all of the 7 s of title 1, whose subpicture shows at
+// 0.5 s, where a second is enough; on a drive that was seconds a title.
+TEST(DvdTitleLoader, TheProbeReadsTheStartOfATitleOnly) {
+  std::map<int, int64_t> sectors;
+  tess::media::RegisterDvdInput(std::string(TESS_PROGRAM_DIR) + "/Data");
+  tess::media::SetDvdSectorReaderWrapper(
+      [&sectors](std::unique_ptr<tess::media::dvd::SectorReader> disc, const tess::media::DvdUrl& url) {
+        return std::make_unique<SectorCount>(std::move(disc), &sectors[url.title]);
+      });
+  tess::ItemListState state;
+  RecordingProgress progress;
+  LoadReal(Path(tess::dvdfx::kNtscFolder), true, state, progress);
+  tess::media::SetDvdSectorReaderWrapper(nullptr);
+  ASSERT_EQ(state.ItemList.size(), 4u);
+  ExpectItem(*state.ItemList[0], kT1, true, Path(tess::dvdfx::kNtscFolder));
+  // Title 1 is title set 1 alone; its 210 pictures last 7 s.
+  const int64_t titleSectors =
+      int64_t(fs::file_size(Path(tess::dvdfx::kNtscVideoTs) + "/VTS_01_1.VOB")) / 2048;
+  EXPECT_GT(sectors[1], 0);
+  EXPECT_LT(sectors[1], titleSectors / 3) << sectors[1] << " of " << titleSectors << " sectors";
+}
+
 TEST(DvdTitleLoader, TitleWithoutPictureGetsTheNoPictureValues) {
   const fs::path src = Path(tess::dvdfx::kNtscVideoTs);
   const fs::path dir = tess::dvdtest::ScratchDir("loader_nopicture") / "VIDEO_TS";
