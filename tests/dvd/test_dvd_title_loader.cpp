@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +222,33 @@ TEST(DvdTitleLoader, TheProbeReadsTheStartOfATitleOnly) {
       int64_t(fs::file_size(Path(tess::dvdfx::kNtscVideoTs) + "/VTS_01_1.VOB")) / 2048;
   EXPECT_GT(sectors[1], 0);
   EXPECT_LT(sectors[1], titleSectors / 3) << sectors[1] << " of " << titleSectors << " sectors";
+}
+
+// A sound track whose first packet comes 2 s into the title, past the
+// probe's first look: the search reads on and the title keeps its sound.
+TEST(DvdTitleLoader, ASoundTrackThatStartsLateIsStillFound) {
+  const fs::path dir = tess::dvdtest::ScratchDir("late_sound");
+  const std::string clip = (dir / "late.mpg").string();
+  const std::string make =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=352x240:rate=30000/1001:duration=4 "
+      "-itsoffset 2 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -map 0:v -map 1:a -ac 2 "
+      "-target ntsc-dvd -b:v 3000k '" + clip + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::ofstream(dir / "dvd.xml") << "<dvdauthor><vmgm/><titleset><titles><audio lang=\"en\"/><pgc><vob file=\""
+                                 << clip << "\"/></pgc></titles></titleset></dvdauthor>";
+  const std::string author = "VIDEO_FORMAT=NTSC dvdauthor -o '" + (dir / "disc").string() + "' -x '" +
+                             (dir / "dvd.xml").string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(author.c_str()), 0);
+
+  tess::ItemListState state;
+  RecordingProgress progress;
+  LoadReal((dir / "disc").string(), true, state, progress);
+  ASSERT_EQ(state.ItemList.size(), 1u);
+  const TDVDItem& it = *state.ItemList[0];
+  EXPECT_EQ(tess::DvdAudioEntries(it.TitleInfo), (std::vector<std::string>{"Disable", "English[0x80]"}));
+  EXPECT_EQ(it.SourceChannels, 2);
+  EXPECT_EQ(it.SourceSampleRate, 48000);
+  EXPECT_NEAR(it.SourceFrameRate, kNtsc, 1e-9);
 }
 
 TEST(DvdTitleLoader, TitleWithoutPictureGetsTheNoPictureValues) {
