@@ -18,6 +18,7 @@ extern "C" {
 #include "media/filter_graph.h"
 #include "media/hook_bridge.h"
 #include "media/muxer.h"
+#include "media/picture_encoder.h"
 #include "media/read_ahead.h"
 #include "media/sound_branch.h"
 #include "media/target_presets.h"
@@ -38,6 +39,9 @@ constexpr size_t kMaxPendingPackets = 2048;
 // of both).
 constexpr size_t kMaxSoundCommands = 32;
 constexpr size_t kMaxOrdered = 64;
+// Pictures posted to the picture encoder's thread and not yet muxed (a
+// fraction of a second, of pictures already scaled to the output's size).
+constexpr size_t kMaxPostedPictures = 8;
 
 enum Slot { kVideo = 0, kAudio = 1, kSubtitle = 2, kSlots = 3 };
 
@@ -46,8 +50,9 @@ bool IsImageCodec(AVCodecID id) {
 }
 
 // Where the run stands. Everything lives on the task's worker thread (the
-// picture thread) but the sound branch and the input's read-ahead, which run
-// beside it on threads of their own.
+// picture thread) but the sound branch, the picture encoder (once the header
+// is written) and the input's read-ahead, which run beside it on threads of
+// their own.
 class Pipeline {
  public:
   Pipeline(const std::vector<TaskInput>& inputs, const TaskOutput& output, int taskIndex,
@@ -57,6 +62,7 @@ class Pipeline {
 
   ~Pipeline() {
     sound_.reset();  // its thread ends before anything it could reach goes
+    pictures_.reset();
     avcodec_free_context(&venc_);
     for (auto& p : pending_) av_packet_free(&p.second);
     av_packet_free(&packet_);
@@ -77,6 +83,9 @@ class Pipeline {
   bool DrainVideoGraph();
   bool EncodeVideo(AVFrame* frame);
   bool OpenVideo(const AVFrame* first);
+
+  // Posts to the picture encoder's thread, its packets muxed in their place.
+  bool PostVideo(AVFrame* frame);
 
   // Sound: run here until the header is written, posted to the sound thread
   // from then on.
@@ -118,6 +127,15 @@ class Pipeline {
   AVPixelFormat vformat_ = AV_PIX_FMT_NONE;
   FilterGraph vgraph_;
   AVCodecContext* venc_ = nullptr;
+  // The encoder's facts read by this thread, copied when it opens: once it
+  // runs on its own thread the context is that thread's.
+  struct VideoFacts {
+    int width = 0, height = 0;
+    AVRational timeBase{1, 1};
+    bool fixedQuality = false;
+    int quality = 0;
+  } video_;
+  std::unique_ptr<PictureEncoder> pictures_;
   HookBridge inputHook_, outputHook_;
   int64_t videoFramesOut_ = 0;
   bool videoGivenUp_ = false;
@@ -150,13 +168,15 @@ class Pipeline {
   int streamOf_[kSlots] = {-1, -1, -1};
   AVRational slotTb_[kSlots] = {{1, 1}, {1, 1}, {1, 1}};
   std::vector<std::pair<int, AVPacket*>> pending_;
-  // After the header, while sound commands are out: the packets in the order
-  // one thread would have written them, a null packet standing for the
-  // products of the next posted sound command.
+  // After the header, while sound commands or pictures are out: the packets
+  // in the order one thread would have written them, a null packet standing
+  // for the products of the next posted sound command, or with pictures set,
+  // for the packets of the next posted picture.
   struct Ordered {
     int slot = kAudio;
     PacketPtr packet;
     AVRational tb{1, 1};
+    bool pictures = false;
   };
   std::deque<Ordered> order_;
   bool orderFailed_ = false;
@@ -407,7 +427,7 @@ bool Pipeline::VideoFrame(const AVFrame* decoded, int64_t ptsUs, size_t k) {
     if (venc_) {
       // Later inputs of a join (or a changed picture) are brought to the size
       // the encoder was opened with.
-      parts.push_back("scale=" + std::to_string(venc_->width) + ":" + std::to_string(venc_->height));
+      parts.push_back("scale=" + std::to_string(video_.width) + ":" + std::to_string(video_.height));
     }
     char fps[64];
     std::snprintf(fps, sizeof fps, "fps=%d/%d", outRate_.num, outRate_.den);
@@ -434,16 +454,16 @@ bool Pipeline::DrainVideoGraph() {
     if (videoGivenUp_ || videoLimitReached_) continue;
     if (!venc_ && !OpenVideo(f.get())) return false;
     // The encoder counts in frames of the output rate.
-    int64_t pts = av_rescale_q(f->pts, vgraph_.timeBase(), venc_->time_base);
+    int64_t pts = av_rescale_q(f->pts, vgraph_.timeBase(), video_.timeBase);
     if (pts < videoFramesOut_) continue;  // a duplicate at a join
-    if (outLimitUs_ > 0 && av_rescale_q(pts, venc_->time_base, kMicros) >= outLimitUs_) {
+    if (outLimitUs_ > 0 && av_rescale_q(pts, video_.timeBase, kMicros) >= outLimitUs_) {
       videoLimitReached_ = true;
       continue;
     }
     f->pts = pts;
     f->pict_type = AV_PICTURE_TYPE_NONE;
     // A fixed quantiser is read from each picture, not from the context.
-    if (venc_->flags & AV_CODEC_FLAG_QSCALE) f->quality = venc_->global_quality;
+    if (video_.fixedQuality) f->quality = video_.quality;
     if (hooks_.output && out_.switches.VideoOutputHook) {
       AVFrame* raw = f.release();
       std::string err;
@@ -454,7 +474,7 @@ bool Pipeline::DrainVideoGraph() {
     if (!EncodeVideo(f.get())) return false;
     videoFramesOut_ = pts + 1;
     control_.videoFrames.fetch_add(1, std::memory_order_relaxed);
-    UpdateProgress(av_rescale_q(pts + 1, venc_->time_base, kMicros));
+    UpdateProgress(av_rescale_q(pts + 1, video_.timeBase, kMicros));
   }
 }
 
@@ -475,19 +495,39 @@ bool Pipeline::OpenVideo(const AVFrame* first) {
   }
   std::string err;
   if (!OpenVideoEncoder(vcodec_, p, o_, mux_.needsGlobalHeader(), &venc_, &err)) return Fail(err);
+  video_.width = venc_->width;
+  video_.height = venc_->height;
+  video_.timeBase = venc_->time_base;
+  video_.fixedQuality = (venc_->flags & AV_CODEC_FLAG_QSCALE) != 0;
+  video_.quality = venc_->global_quality;
   slotTb_[kVideo] = venc_->time_base;
   return MaybeWriteHeader(false);
 }
 
 bool Pipeline::EncodeVideo(AVFrame* frame) {
+  if (headerWritten_) return PostVideo(frame);
   int r = avcodec_send_frame(venc_, frame);
   if (r < 0 && r != AVERROR_EOF) return Fail("Video encoding failed: " + AvErrorText(r));
   for (;;) {
     r = avcodec_receive_packet(venc_, packet_);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
     if (r < 0) return Fail("Video encoding failed: " + AvErrorText(r));
-    if (!Emit(kVideo, packet_, venc_->time_base)) return false;
+    if (!Emit(kVideo, packet_, video_.timeBase)) return false;
   }
+}
+
+bool Pipeline::PostVideo(AVFrame* frame) {
+  FramePtr copy;
+  if (frame) {
+    copy.reset(av_frame_clone(frame));
+    if (!copy) return Fail("Out of memory");
+  }
+  if (!pictures_) pictures_ = std::make_unique<PictureEncoder>(venc_);
+  Ordered o;
+  o.pictures = true;
+  order_.push_back(std::move(o));
+  pictures_->Post(std::move(copy));
+  return Deliver(false);
 }
 
 // ---- sound -----------------------------------------------------------------
@@ -517,7 +557,20 @@ bool Pipeline::Deliver(bool wait) {
       }
       continue;
     }
-    const bool mustWait = wait || order_.size() > kMaxOrdered || sound_->outstanding() > kMaxSoundCommands;
+    const bool mustWait = wait || order_.size() > kMaxOrdered ||
+                          (sound_ && sound_->outstanding() > kMaxSoundCommands) ||
+                          (pictures_ && pictures_->outstanding() > kMaxPostedPictures);
+    if (front.pictures) {
+      auto write = [this](AVPacket* p) { return WriteNow(kVideo, p, video_.timeBase); };
+      PictureEncoder::Replay r = pictures_->ReplayNext(write, mustWait);
+      if (r == PictureEncoder::Replay::NotReady) return true;
+      order_.pop_front();
+      if (r == PictureEncoder::Replay::Failed) {
+        orderFailed_ = true;
+        return Fail(pictures_->error());
+      }
+      continue;
+    }
     SoundBranch::Replay r = sound_->ReplayNext(soundReplay_, mustWait);
     if (r == SoundBranch::Replay::NotReady) return true;
     order_.pop_front();

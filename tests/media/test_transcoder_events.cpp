@@ -3,6 +3,8 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -388,6 +390,36 @@ TEST(TranscoderHooks, SeeThePictureBeforeAndAfterTheChainOneAtATimeAndTheirBitma
   EXPECT_GT(red[0], 200);
   EXPECT_LT(red[2], 40);
   EXPECT_FALSE(plain[0] > 200 && plain[1] < 40 && plain[2] < 40);
+}
+
+// Sound, pictures and their encoder run on threads of their own: whichever
+// of them runs ahead, the file holds the same bytes. A slow hook keeps the
+// picture encoder waiting for every picture; without the wait the pictures
+// run ahead of it, and the sound of both.
+TEST(TranscoderHooks, TheFileIsTheSameWhicheverThreadRunsAhead) {
+  ScratchDir dir;
+  EventLog log;
+  auto t = media::CreateTranscoder();
+  log.Attach(*t);
+  t->OnVideoOutputHook = [](const media::THookInfo& info) {
+    if (info.Task == 0) std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  };
+  const std::string options = " -b:v 800k -b:a 96k -c:a aac -c:v libx264 -threads 4 -vf \"scale=320:240\"";
+  for (const char* name : {"slow.mp4", "fast.mp4"}) {
+    const int task = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
+    ASSERT_GE(t->SetOutput(task, dir / name, options, OutputHook()), 0);
+  }
+  t->StartTask(1);
+  ASSERT_TRUE(log.Wait());
+  ASSERT_TRUE(log.EndOf(0).Finished);
+  ASSERT_TRUE(log.EndOf(1).Finished);
+  auto bytes = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string slow = bytes(dir / "slow.mp4");
+  EXPECT_GT(slow.size(), 10000u);
+  EXPECT_TRUE(slow == bytes(dir / "fast.mp4"));
 }
 
 TEST(TranscoderMerge, JoinsInputsOfDifferentSizesWithContinuousTime) {
