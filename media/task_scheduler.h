@@ -14,17 +14,20 @@
 //                                  |      output -vf, -s, even size,  -vol, format/
 //                                  |      fps                         rate/layout ->
 //                                  |                      v           sample queue ->
-//                                  |      [output hook] -> picture    sound encoder
-//                                  |                      encoder        |
+//                                  |      [output hook]               sound encoder
+//                                  |                      v              |
+//                                  |      picture encoder thread:        |
+//                                  |      the encoder (bounded queue)    |
 //                                  |                      v              v
 //                                  |      muxer -> file  <-- packets in order (bounded)
 //                                  '-- next input of a join, timestamps continued
 //   progress  <--posted--       ticker thread: every 500 ms, for each running task
 //   terminate <--posted--       worker end: task t; the last one to end also -1
 //
-// The sound thread's packets reach the muxer at the place where one thread
-// would have written them, so the output does not depend on which thread ran
-// ahead (see media/sound_branch.h); hooks run on the picture thread only.
+// The sound thread's and the picture encoder's packets reach the muxer at the
+// place where one thread would have written them, so the output does not
+// depend on which thread ran ahead (see media/sound_branch.h and
+// media/picture_encoder.h); hooks run on the picture thread only.
 // Events go out through PostToMainThread in the order they happened, and none
 // follows the -1 of a run. Workers never wait for the main thread; StopTasks
 // (true) waits for the workers.
