@@ -14,12 +14,8 @@
 // the file's bytes are those of one thread doing everything.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern "C" {
@@ -27,6 +23,7 @@ extern "C" {
 }
 
 #include "media/av_util.h"
+#include "media/branch_thread.h"
 
 namespace tess::media {
 
@@ -34,21 +31,21 @@ class PictureEncoder {
  public:
   // The encoder stays the caller's, and is not touched by the caller while
   // this object exists.
-  explicit PictureEncoder(AVCodecContext* encoder);
+  explicit PictureEncoder(AVCodecContext* encoder) : encoder_(encoder) {}
   // Ends the thread; an encoding call under way finishes first.
-  ~PictureEncoder();
+  ~PictureEncoder() { thread_.Stop(); }
   PictureEncoder(const PictureEncoder&) = delete;
   PictureEncoder& operator=(const PictureEncoder&) = delete;
 
   // Queues a frame for encoding; a null frame ends the stream.
-  void Post(FramePtr frame);
+  void Post(FramePtr frame) { thread_.Post(std::move(frame)); }
   enum class Replay { Done, NotReady, Failed };
   // Hands the packets of the oldest posted frame to write; with wait, waits
   // for them. NotReady when they are not made yet (or nothing is posted).
   // Failed when the encoder failed (error() says why) or write refused.
   Replay ReplayNext(const std::function<bool(AVPacket*)>& write, bool wait);
   // Frames posted whose packets were not replayed yet.
-  size_t outstanding() const { return posted_ - replayed_; }
+  size_t outstanding() const { return thread_.outstanding(); }
   const std::string& error() const { return error_; }
 
  private:
@@ -56,19 +53,19 @@ class PictureEncoder {
     std::vector<PacketPtr> packets;
     std::string error;  // empty: encoded
   };
-  void Loop();
   Result Encode(AVFrame* frame);
 
   AVCodecContext* const encoder_;
-  std::string error_;  // the picture thread's copy of the first failure
-
-  size_t posted_ = 0, replayed_ = 0;  // the picture thread's own
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<FramePtr> frames_;  // a null entry: the end of the stream
-  std::deque<Result> results_;
-  bool quit_ = false;
-  std::thread thread_;
+  std::string error_;   // the picture thread's copy of the first failure
+  bool failed_ = false;  // the encoder thread's own
+  BranchThread<FramePtr, Result> thread_{[this](FramePtr& frame) {
+    // After a failure the rest is only answered: the pipeline stops at the
+    // first failed result.
+    Result result = failed_ ? Result{{}, "Video encoding failed"} : Encode(frame.get());
+    failed_ = failed_ || !result.error.empty();
+    frame.reset();
+    return result;
+  }};
 };
 
 }  // namespace tess::media

@@ -54,14 +54,7 @@ class SoundBranch::Collector : public SoundBranch::Output {
 };
 
 SoundBranch::~SoundBranch() {
-  if (thread_.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
+  thread_.Stop();  // before anything the thread could reach goes
   avcodec_free_context(&aenc_);
   if (fifo_) av_audio_fifo_free(fifo_);
   av_packet_free(&packet_);
@@ -76,50 +69,18 @@ bool SoundBranch::Run(const SoundCommand& command, Output& out) {
   return true;
 }
 
-void SoundBranch::Post(SoundCommand command) {
-  if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    commands_.push_back(std::move(command));
-  }
-  ++posted_;
-  changed_.notify_all();
-}
-
-void SoundBranch::Loop() {
-  for (;;) {
-    SoundCommand command;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return quit_ || !commands_.empty(); });
-      if (quit_) return;
-      command = std::move(commands_.front());
-      commands_.pop_front();
-    }
-    Result result;
-    Collector collector(result);
-    // After a failure the rest is only answered: the pipeline stops at the
-    // first failed result.
-    result.failed = !Run(command, collector);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      results_.push_back(std::move(result));
-    }
-    changed_.notify_all();
-  }
+SoundBranch::Result SoundBranch::RunPosted(SoundCommand& command) {
+  Result result;
+  Collector collector(result);
+  // After a failure the rest is only answered: the pipeline stops at the
+  // first failed result.
+  result.failed = !Run(command, collector);
+  return result;
 }
 
 SoundBranch::Replay SoundBranch::ReplayNext(Output& out, bool wait) {
-  if (outstanding() == 0) return Replay::NotReady;
   Result result;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (wait) changed_.wait(lock, [this] { return !results_.empty(); });
-    if (results_.empty()) return Replay::NotReady;
-    result = std::move(results_.front());
-    results_.pop_front();
-  }
-  ++replayed_;
+  if (!thread_.Take(&result, wait)) return Replay::NotReady;
   for (Event& e : result.events) {
     switch (e.kind) {
       case Event::Kind::Packet:

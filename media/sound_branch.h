@@ -17,12 +17,8 @@
 // on which thread ran ahead.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern "C" {
@@ -31,6 +27,7 @@ extern "C" {
 }
 
 #include "media/av_util.h"
+#include "media/branch_thread.h"
 #include "media/filter_graph.h"
 #include "media/option_parser.h"
 
@@ -78,13 +75,13 @@ class SoundBranch {
   bool Run(const SoundCommand& command, Output& out);
 
   // On the sound thread, started at the first post.
-  void Post(SoundCommand command);
+  void Post(SoundCommand command) { thread_.Post(std::move(command)); }
   enum class Replay { Done, NotReady, Failed };
   // Hands the products of the oldest posted command to out; with wait, waits
   // for it. NotReady when it is not done (or nothing is outstanding).
   Replay ReplayNext(Output& out, bool wait);
   // Commands posted whose products were not replayed yet.
-  size_t outstanding() const { return posted_ - replayed_; }
+  size_t outstanding() const { return thread_.outstanding(); }
 
   // Valid while nothing posted is outstanding.
   const AVCodecContext* encoder() const { return aenc_; }
@@ -116,7 +113,7 @@ class SoundBranch {
   bool PadSilenceTo(int64_t sample, Output& out);
   bool EncodeFromFifo(bool flush, Output& out);
   bool Receive(Output& out);
-  void Loop();
+  Result RunPosted(SoundCommand& command);
 
   const std::vector<TaskInput>& inputs_;
   const OutputOptionSet& o_;
@@ -135,14 +132,7 @@ class SoundBranch {
   bool segmentAligned_ = false;  // this input's sound placed at its time
   bool failed_ = false;
 
-  // Posting; posted_ and replayed_ are the pipeline thread's own.
-  size_t posted_ = 0, replayed_ = 0;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<SoundCommand> commands_;
-  std::deque<Result> results_;
-  bool quit_ = false;
-  std::thread thread_;
+  BranchThread<SoundCommand, Result> thread_{[this](SoundCommand& c) { return RunPosted(c); }};
 };
 
 }  // namespace tess::media
