@@ -109,9 +109,20 @@ QRegion RoundedRegion(int width, int height) {
 
 QPoint CurrentWindowOrigin(QWidget* window) {
   window = window->window();
-  const std::optional<QPoint> origin = platform::WindowSystemOrigin(window->windowHandle());
+  QWindow* handle = window->windowHandle();
+  const std::optional<QPoint> origin = platform::WindowSystemOrigin(handle);
   if (!origin) return window->pos();
-  if (window->isVisible() && window->pos() != *origin) window->move(*origin);
+  if (!window->isVisible()) return *origin;
+  // Qt keeps two records of the place: the widget's, and its native
+  // window's, from which mapToGlobal counts (drop-down lists, tooltips, the
+  // start of a drag). When a modal window ran before the first showing (the
+  // splash), the window manager's reparenting can leave the second at the
+  // screen's corner while the first is right: lists then open at their
+  // in-window place counted from the corner, and a drag jumps by the
+  // window's distance from it. A move to the place the widget already
+  // records changes nothing, so the native window is moved itself.
+  if (window->pos() != *origin) window->move(*origin);
+  if (window->mapToGlobal(QPoint(0, 0)) != *origin && handle) handle->setPosition(*origin);
   return *origin;
 }
 
