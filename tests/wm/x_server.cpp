@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
+#include <cstring>
 
 namespace tess::test {
 
@@ -114,6 +115,29 @@ bool ClickMouse(QPoint at) {
   if (!Xdotool(QStringList{"mousemove"} + xy(at))) return false;
   Settle(50);
   return Xdotool({"click", "1"});
+}
+
+bool CloseByWindowManager(const QWidget* w) {
+  xcb_connection_t* c = Connection();
+  if (!c || !w) return false;
+  xcb_window_t root = 0;
+  if (!TopOf(w, &root)) return false;
+  const char name[] = "_NET_CLOSE_WINDOW";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+  if (!atom) return false;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(w->window()->winId());
+  message.type = atom->atom;
+  message.data.data32[0] = XCB_CURRENT_TIME;
+  message.data.data32[1] = 2;  // from a pager: the user's own request
+  std::free(atom);
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+  return true;
 }
 
 }  // namespace tess::test

@@ -28,5 +28,8 @@ void Settle(int ms = 150);
 bool DragMouse(QPoint from, QPoint to);
 // A left click at `at`.
 bool ClickMouse(QPoint at);
+// Asks the window manager to close w's window, as its title bar's close
+// button does (the manager then sends the program its delete request).
+bool CloseByWindowManager(const QWidget* w);
 
 }  // namespace tess::test
