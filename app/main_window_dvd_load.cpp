@@ -7,6 +7,7 @@
 #include "core/dvd_source.h"
 #include "core/dvd_title_loader.h"
 #include "core/dvd_title_loader_probe.h"
+#include "app/busy_window.h"
 #include "app/forms.h"
 #include "app/loaddvd_windows.h"
 #include "app/main_window.h"
@@ -100,6 +101,9 @@ void TForm1::DVD_ButtonClick() {
     return;
   }
   auto busy = EnterBusyState();
+  // The controls stay disabled, but the busy window goes: the question is
+  // what the user is waiting on now.
+  if (Form_wait) Form_wait->close();
   if (Settings.ReadInt("Setup", "LoadDVDTip", 0) == 0) {
     if (DvdLoadHooks.AskMode) {
       DvdLoadHooks.AskMode();

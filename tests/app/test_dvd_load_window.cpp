@@ -14,6 +14,7 @@
 
 #include "core/dvd_source.h"
 #include "core/dvd_title_loader.h"
+#include "app/busy_window.h"
 #include "app/forms.h"
 #include "app/loaddvd_windows.h"
 #include "app/main_window.h"
@@ -144,8 +145,14 @@ TEST(DvdLoadWindow, QuestionAnswersAndStop) {
   {
     SCOPED_TRACE("main movie chosen in the question");
     DvdWindow w("0", "1");
+    tess::TForm_wait wait;
+    tess::Form_wait = &wait;
     EXPECT_TRUE(w.question->RadioButton2->isChecked());  // the stored mode
     WhenVisible(w.question.get(), [&] {
+      // Asked with the window still disabled and no busy window left beside
+      // the question.
+      EXPECT_FALSE(wait.isVisible());
+      EXPECT_FALSE(w.form->DVD_Button->isEnabled());
       w.question->RadioButton1->setChecked(true);
       w.question->CheckBox1->setChecked(true);
       w.question->Ok_buttonClick();
@@ -155,6 +162,7 @@ TEST(DvdLoadWindow, QuestionAnswersAndStop) {
     EXPECT_EQ(w.form->State.ItemList[0]->BaseName, "_Title1");
     EXPECT_EQ(w.settings.values["Setup/LoadDVDMode"], "0");
     EXPECT_EQ(w.settings.values["Setup/LoadDVDTip"], "1");
+    tess::Form_wait = nullptr;
   }
   {
     SCOPED_TRACE("question closed: the stored mode");
