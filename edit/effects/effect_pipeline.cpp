@@ -226,14 +226,24 @@ void EffectPipeline::OldFilmOverlay(Bitmap& work, PreviewSteps* preview) {
   const uint64_t magic = stride > 0 ? ((uint64_t{1} << 40) + static_cast<uint64_t>(stride) - 1) / stride : 0;
   constexpr size_t kBlock = 4096;
   draws_.resize(kBlock);
+  dustHits_.resize(kBlock);
+  std::vector<uint32_t> starts;
+  for (int col : columns) starts.push_back(static_cast<uint32_t>(col) * 3);
   const uint8_t* mask = scratchMask_.data();
   for (uint64_t done = 0; done < pixels;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, pixels - done));
     random_->Draw(draws_.data(), n, range);
     done += n;
     if (columns.empty()) continue;
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t p = draws_[i];
+    // Most positions miss every scratch: a vector pass finds the few that
+    // may not, where it can.
+    const int hits = shortcut ? kernels::DustUnderColumns(draws_.data(), static_cast<int>(n), magic,
+                                                          static_cast<uint32_t>(stride), starts.data(),
+                                                          static_cast<int>(starts.size()), dustHits_.data())
+                              : -1;
+    const size_t visits = hits < 0 ? n : static_cast<size_t>(hits);
+    for (size_t v = 0; v < visits; ++v) {
+      const uint32_t p = draws_[hits < 0 ? v : dustHits_[v]];
       const uint32_t fromBottom =
           shortcut ? static_cast<uint32_t>((p * magic) >> 40) : p / static_cast<uint32_t>(stride);
       const uint32_t off = p - fromBottom * static_cast<uint32_t>(stride);

@@ -155,7 +155,7 @@ class EffectPipeline {
   std::atomic<bool> flip_{false}, mirror_{false}, rendering_{false};
   // Reused from frame to frame so that the overlay does not allocate.
   std::vector<uint8_t> scratchSaved_, scratchMask_, clipRow_;
-  std::vector<uint32_t> draws_;
+  std::vector<uint32_t> draws_, dustHits_;
 };
 
 }  // namespace tess::effects

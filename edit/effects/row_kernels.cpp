@@ -316,6 +316,56 @@ void AddNoise(uint8_t* p, const uint32_t* draws, int w, int range, uint8_t* up, 
   AddNoiseBytes(p + 3 * done, up + done, down + done, w - done);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+__attribute__((target("avx2"))) int DustUnderColumnsAvx2(const uint32_t* draws, int n, uint32_t magic,
+                                                          uint32_t stride, const uint32_t* starts, int count,
+                                                          uint32_t* out) {
+  const __m256i m = _mm256_set1_epi64x(magic), s = _mm256_set1_epi32(static_cast<int>(stride));
+  const __m256i two = _mm256_set1_epi32(2);
+  int found = 0, i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + i));
+    // p div stride of the even lanes and of the odd ones, as 64-bit products.
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(p, m), 40);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(p, 32), m), 40);
+    const __m256i row = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+    const __m256i off = _mm256_sub_epi32(p, _mm256_mullo_epi32(row, s));
+    __m256i hit = _mm256_setzero_si256();
+    for (int c = 0; c < count; ++c) {
+      const __m256i d = _mm256_sub_epi32(off, _mm256_set1_epi32(static_cast<int>(starts[c])));
+      hit = _mm256_or_si256(hit, _mm256_cmpeq_epi32(_mm256_min_epu32(d, two), d));  // d <= 2 unsigned
+    }
+    for (unsigned bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hit))); bits; bits &= bits - 1)
+      out[found++] = static_cast<uint32_t>(i + __builtin_ctz(bits));
+  }
+  for (; i < n; ++i) {
+    const uint32_t p = draws[i];
+    const uint32_t off = p - static_cast<uint32_t>((p * uint64_t{magic}) >> 40) * stride;
+    for (int c = 0; c < count; ++c)
+      if (off - starts[c] <= 2) {
+        out[found++] = static_cast<uint32_t>(i);
+        break;
+      }
+  }
+  return found;
+}
+
+}  // namespace
+#endif
+
+int DustUnderColumns(const uint32_t* draws, int n, uint64_t magic, uint32_t stride, const uint32_t* starts,
+                     int count, uint32_t* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && magic < (uint64_t{1} << 32))
+    return DustUnderColumnsAvx2(draws, n, static_cast<uint32_t>(magic), stride, starts, count, out);
+#endif
+  (void)draws, (void)n, (void)magic, (void)stride, (void)starts, (void)count, (void)out;
+  return -1;
+}
+
 TESS_CLONES void Narrow(uint8_t* __restrict out, const int16_t* __restrict in, int n) {
   for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(in[i]);
 }

@@ -59,6 +59,15 @@ void AddNoise(uint8_t* p, const uint32_t* draws, int w, int range, uint8_t* up, 
 // The same for byte draws of a range of at most 256.
 void AddNoise(uint8_t* p, const uint8_t* draws, int w, int range);
 
+// Old Film's dust, the quick part: of the n positions draws[i], those whose
+// byte in the row, p - (p div stride) stride, lies in [s, s + 3) for one of
+// the `count` column starts s, their indices written to out in order.
+// p div stride is taken as (p magic) >> 40, the caller's exact shortcut.
+// Returns how many, or -1 where the machine has no fast form (magic of 2^32
+// or more, or no AVX2): the caller then tests every position itself.
+int DustUnderColumns(const uint32_t* draws, int n, uint64_t magic, uint32_t stride, const uint32_t* starts,
+                     int count, uint32_t* out);
+
 // out[i] = in[i] for values 0..255.
 void Narrow(uint8_t* out, const int16_t* in, int n);
 

@@ -182,6 +182,7 @@ TEST(EffectPipeline, MatchesTheLiteralStepsFrameAfterFrame) {
       {20, 9, only, false, true, 120},  // long enough for every line to die and be renewed
       {1, 1, All(11), true, true, 3},
       {16, 16, negative, false, false, 1},
+      {200, 30, only, false, false, 40},  // rows wide enough for the dust's vector pass
   };
   for (const Case& c : cases) {
     EffectPipeline fast(std::make_unique<SeededRandom>(17));
