@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "media/dispatcher.h"
 
 namespace tess::media {
@@ -32,11 +34,21 @@ void TaskScheduler::Start(int taskCount, int maxParallel, int priority, Runner r
     std::lock_guard<std::mutex> lock(mutex_);
     slots_.clear();
     slots_.resize(taskCount < 0 ? 0 : taskCount);
-    for (Slot& s : slots_) s.control = std::make_unique<TaskControl>();
+    maxParallel_ = maxParallel < 1 ? 1 : maxParallel;
+    // Tasks running side by side share the cores: each one's decoders and
+    // filters take its part of them rather than one slice thread per core
+    // each, which only adds waiting (their results are the same either way).
+    // The encoders keep their own threading.
+    const int together = std::min<int>(maxParallel_, static_cast<int>(slots_.size()));
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int share = together > 1 ? std::max(2, cores / together) : 0;
+    for (Slot& s : slots_) {
+      s.control = std::make_unique<TaskControl>();
+      s.control->threadShare = share;
+    }
     totals_ = std::move(totalDurations);
     totals_.resize(slots_.size(), -1);
     runner_ = std::move(runner);
-    maxParallel_ = maxParallel < 1 ? 1 : maxParallel;
     priority_ = priority;
     next_ = 0;
     running_ = 0;

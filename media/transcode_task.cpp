@@ -288,6 +288,7 @@ bool Pipeline::RunInput(size_t k, bool last, bool* stopAll) {
   open.decodeAudio = wantAudio_;
   open.passSubtitles = copySubtitles_;
   open.stop = &control_.stop;
+  open.decoderThreads = control_.threadShare;
   std::string err;
   std::unique_ptr<InputSource> source = OpenInput(in.name, open, &err);
   if (!source) return Fail(err.empty() ? "Cannot open '" + in.name + "'" : err);
@@ -435,8 +436,7 @@ bool Pipeline::VideoFrame(const AVFrame* decoded, int64_t ptsUs, size_t k) {
     std::string chain;
     for (const std::string& p : parts) chain += (chain.empty() ? "" : ",") + p;
     std::string err;
-    int threads = 0;
-    if (!vgraph_.BuildVideo(frame.get(), in.frameRate, chain, vformat_, threads, &err))
+    if (!vgraph_.BuildVideo(frame.get(), in.frameRate, chain, vformat_, control_.threadShare, &err))
       return Fail(err);
   }
   int r = vgraph_.Push(frame.get());

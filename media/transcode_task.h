@@ -41,6 +41,9 @@ struct TaskOutput {
 
 // What the worker shares with the scheduler while it runs.
 struct TaskControl {
+  // Threads for each of the task's decoders and for its picture filters, 0
+  // for as many as there are cores. Set before the task starts.
+  int threadShare = 0;
   std::atomic<bool> stop{false};
   std::atomic<int64_t> currentUs{0};   // output time reached
   std::atomic<int64_t> videoFrames{0}; // pictures encoded

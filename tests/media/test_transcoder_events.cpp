@@ -392,34 +392,39 @@ TEST(TranscoderHooks, SeeThePictureBeforeAndAfterTheChainOneAtATimeAndTheirBitma
   EXPECT_FALSE(plain[0] > 200 && plain[1] < 40 && plain[2] < 40);
 }
 
-// Sound, pictures and their encoder run on threads of their own: whichever
-// of them runs ahead, the file holds the same bytes. A slow hook keeps the
+// Sound, pictures and their encoder run on threads of their own, and tasks
+// side by side share the cores: whichever thread runs ahead, and however many
+// tasks run at once, the file holds the same bytes. A slow hook keeps the
 // picture encoder waiting for every picture; without the wait the pictures
 // run ahead of it, and the sound of both.
 TEST(TranscoderHooks, TheFileIsTheSameWhicheverThreadRunsAhead) {
   ScratchDir dir;
-  EventLog log;
-  auto t = media::CreateTranscoder();
-  log.Attach(*t);
-  t->OnVideoOutputHook = [](const media::THookInfo& info) {
-    if (info.Task == 0) std::this_thread::sleep_for(std::chrono::milliseconds(8));
-  };
   const std::string options = " -b:v 800k -b:a 96k -c:a aac -c:v libx264 -threads 4 -vf \"scale=320:240\"";
-  for (const char* name : {"slow.mp4", "fast.mp4"}) {
-    const int task = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
-    ASSERT_GE(t->SetOutput(task, dir / name, options, OutputHook()), 0);
-  }
-  t->StartTask(1);
-  ASSERT_TRUE(log.Wait());
-  ASSERT_TRUE(log.EndOf(0).Finished);
-  ASSERT_TRUE(log.EndOf(1).Finished);
-  auto bytes = [](const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+  auto convert = [&](const std::vector<std::string>& names, int atOnce) {
+    EventLog log;
+    auto t = media::CreateTranscoder();
+    log.Attach(*t);
+    t->OnVideoOutputHook = [](const media::THookInfo& info) {
+      if (info.Task == 0) std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    };
+    for (const std::string& name : names) {
+      const int task = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
+      ASSERT_GE(t->SetOutput(task, dir / name, options, OutputHook()), 0);
+    }
+    t->StartTask(atOnce);
+    ASSERT_TRUE(log.Wait());
+    for (size_t k = 0; k < names.size(); ++k) ASSERT_TRUE(log.EndOf(static_cast<int>(k)).Finished) << names[k];
+  };
+  convert({"slow.mp4", "fast.mp4"}, 1);
+  convert({"together0.mp4", "together1.mp4", "together2.mp4"}, 3);
+  auto bytes = [&](const std::string& name) {
+    std::ifstream in(dir / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const std::string slow = bytes(dir / "slow.mp4");
+  const std::string slow = bytes("slow.mp4");
   EXPECT_GT(slow.size(), 10000u);
-  EXPECT_TRUE(slow == bytes(dir / "fast.mp4"));
+  for (const char* name : {"fast.mp4", "together0.mp4", "together1.mp4", "together2.mp4"})
+    EXPECT_TRUE(slow == bytes(name)) << name;
 }
 
 TEST(TranscoderMerge, JoinsInputsOfDifferentSizesWithContinuousTime) {
