@@ -135,14 +135,14 @@ class Placement : public ::testing::Test {
 
   // Dragged by its background with the window manager, the window goes
   // exactly as far as the mouse.
-  void ExpectDragMovesTheWindowWithTheMouse(const char* when) {
+  void ExpectDragMovesTheWindowWithTheMouse(const char* when, QPoint by = QPoint(110, 60)) {
     SCOPED_TRACE(when);
     const QPoint before = ServerOrigin(form.get());
     const QPoint grip = ServerPoint(form->MAIN_DUAN, QPoint(300, 12));
-    ASSERT_TRUE(test::DragMouse(grip, grip + QPoint(110, 60)));
-    QTest::qWaitFor([&] { return ServerOrigin(form.get()) == before + QPoint(110, 60); }, 3000);
+    ASSERT_TRUE(test::DragMouse(grip, grip + by));
+    QTest::qWaitFor([&] { return ServerOrigin(form.get()) == before + by; }, 3000);
     test::Settle();
-    EXPECT_EQ(ServerOrigin(form.get()), before + QPoint(110, 60));
+    EXPECT_EQ(ServerOrigin(form.get()), before + by);
   }
 
   QPoint Centred(const QWidget* w) const {
@@ -182,10 +182,12 @@ TEST_F(Placement, PopupsAndBoxesOpenAtTheWindowAfterStartReturnAndDrag) {
   QTest::qWaitFor([&] { return ServerOrigin(form.get()) == Centred(form.get()); }, 3000);
   EXPECT_EQ(editAt, Centred(edit.get()));
   EXPECT_EQ(ServerOrigin(form.get()), Centred(form.get()));
+  ExpectDragMovesTheWindowWithTheMouse("right after the edit window returned");
   ExpectEverythingAtTheWindow("after the edit window returned");
 
+  // Back up and left, so that the window stays on the screen.
   for (const char* round : {"after a drag", "after a second drag"}) {
-    ExpectDragMovesTheWindowWithTheMouse(round);
+    ExpectDragMovesTheWindowWithTheMouse(round, QPoint(-110, -60));
     ExpectEverythingAtTheWindow(round);
   }
 
