@@ -356,9 +356,10 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
     {
       std::unique_lock lk(s->m);
       if (s->stop) break;
-      // A key picture being decoded is shown before the next seek is
+      // A key picture being decoded is shown before the next key seek is
       // taken: dragging faster than pictures decode still shows pictures.
-      if (s->seekTarget && !(showOne && servingKey)) {
+      // An exact seek (the release) is taken at once.
+      if (s->seekTarget && !(showOne && servingKey && !s->seekExact)) {
         const int64_t t = *s->seekTarget;
         servingKey = !s->seekExact;
         s->seekTarget.reset();
@@ -460,8 +461,7 @@ void TFFPlayer::Run(std::shared_ptr<Shared> s) {
       continue;
     }
 
-    // While a seek's picture is sought reading goes on whatever is held.
-    if (!eof && heldUs > kSoundHeldUs && !showOne) {
+    if (!eof && heldUs > kSoundHeldUs) {
       std::unique_lock lk(s->m);
       s->cv.wait_for(lk, kWaitSlice, interrupted);
       continue;
