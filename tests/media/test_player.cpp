@@ -154,9 +154,9 @@ TEST(Player, PlaysToTheEndWithRisingPositionsThenRestsForAResumeFromTheStart) {
 
   p.ResumePlay();
   EXPECT_EQ(p.State(), PlayState::Resume);
-  std::this_thread::sleep_for(150ms);
-  p.PausePlay();
-  EXPECT_LT(p.PlayPosition(), 500000) << "resuming at the end starts over";
+  // Under load the seek to the start may take longer than the play from it.
+  EXPECT_TRUE(WaitUntil([&] { return p.PlayPosition() < 500000; })) << "resuming at the end starts over";
+  EXPECT_EQ(p.State(), PlayState::Resume);
 }
 
 TEST(Player, PlaysSilentWithoutASoundDevice) {
