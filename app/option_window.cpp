@@ -17,6 +17,7 @@
 #include "core/after_action.h"
 #include "core/option_values.h"
 #include "core/settings_keys.h"
+#include "app/file_dialogs.h"
 #include "app/forms.h"
 #include "app/update_check.h"
 #include "widgets/skin.h"
@@ -42,7 +43,11 @@ QPushButton* Button(QWidget* parent, const char* text, QRect where) {
 }
 
 QString DialogSoundFile(QWidget* parent, const QString& start) {
-  return QFileDialog::getOpenFileName(parent, QString(), start, QStringLiteral("Wave File (*.wav)"));
+  QFileDialog dialog(parent, QString(), start);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  SetFileFilters(dialog, ParseFileFilters(QString::fromLatin1(kSoundFileFilter)), 0);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
 }
 }  // namespace
 
@@ -181,6 +186,8 @@ void TForm_option::openfolderbuttonClick() {
   if (!ChooseSoundFile) return;
   const QString chosen = ChooseSoundFile(this, QFileInfo(Edit3->text()).path());
   if (!chosen.isEmpty()) Edit3->setText(chosen);
+  // The window is active again once the dialog has closed.
+  FormActivate();
 }
 
 void TForm_option::Sound_completeClick() {
@@ -254,16 +261,14 @@ void TForm_option::FormActivate() {
                  Sound_complete->isChecked(), update_check->isChecked(), ComboBox3->currentIndex()};
 }
 
-void TForm_option::CANCEL_BUTTONClick() { reject(); }
-
-void TForm_option::reject() {
+void TForm_option::CANCEL_BUTTONClick() {
   SetAfterActionEntry(remembered_.afterAction);
   SetPriorityEntry(remembered_.priority);
   Edit3->setText(remembered_.soundFile);
   SetSoundChecked(remembered_.sound);
   SetUpdateChecked(remembered_.update);
   ComboBox3->setCurrentIndex(remembered_.interval);
-  QDialog::reject();
+  reject();
 }
 
 void TForm_option::OK_BUTTONClick() { accept(); }
@@ -297,6 +302,9 @@ void TForm_option::Button_nowClick(int senderTag) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   Button_now->setEnabled(false);
   UpdateCheck->Check(isVisible() || senderTag == 99, [&busy] { busy.Leave(); });
+  // Its boxes (and the update window) have closed: the window is active
+  // again.
+  if (isVisible()) FormActivate();
 }
 
 }  // namespace tess

@@ -21,6 +21,9 @@ class QToolButton;
 
 namespace tess {
 
+// The completion sound's file dialog lists one filter.
+inline constexpr const char* kSoundFileFilter = "Wave File *.wav|*.wav";
+
 class TVornButton;
 class UpdateChecker;
 
@@ -66,11 +69,11 @@ class TForm_option : public QDialog {
   void ComboBox1Change();
   void RESETALL_BUTTONClick();
   void OK_BUTTONClick();
+  // Only "Cancel" restores; the title bar's close and Escape hide the
+  // window with its changes kept, as "OK" does.
   void CANCEL_BUTTONClick();
-  // Escape and the title bar's close come here too: the user backs out of
-  // this showing's changes as with "Cancel", which they have already written.
-  void reject() override;
-  // Remembers what Cancel restores; runs each time the window is shown.
+  // Remembers what Cancel restores; runs each time the window becomes the
+  // active one: when shown, and when a dialog or box opened from it closes.
   void FormActivate();
 
   // Setting a control from the program, through the same rules as the user.

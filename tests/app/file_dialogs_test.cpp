@@ -17,6 +17,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/main_window.h"
+#include "app/option_window.h"
 #include "core/dvd_source.h"
 #include "tests/app/qt_app.h"
 
@@ -95,6 +96,12 @@ TEST_F(FileDialogs, FilterListsShowTheirLabelsExactly) {
       {"video files", [&] { form->ADD_videoClick(); }, video, "All Files *.*"},
       {"ISO image", [&] { form->DvdSourceMenuClick(kDvdMenuIsoTag, "Select ISO File"); },
        {"ISO Files(*.iso)", "All Files(*.*)"}, "ISO Files(*.iso)"},
+      {"completion sound",
+       [&] {
+         TForm_option options;
+         options.openfolderbuttonClick();
+       },
+       {"Wave File *.wav"}, "Wave File *.wav"},
   };
   for (const Case& c : cases) {
     QStringList shown;

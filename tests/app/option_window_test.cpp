@@ -221,8 +221,9 @@ class OptionWindowWithMain : public ::testing::Test {
 // is up. "Default" changes every remembered value and the up arrow the
 // parallel count; then the window is left one way. Each showing starts from
 // other values, so only what was remembered at that showing can bring them
-// back.
-TEST_F(OptionWindowWithMain, EveryWayOutButOkRestoresWhatTheShowingFound) {
+// back. Only "Cancel" does; the title bar's close and Escape only hide the
+// window, as "OK" closes it.
+TEST_F(OptionWindowWithMain, OnlyCancelRestoresWhatTheShowingFound) {
   TForm_option& w = *options;
   const QString defaultSound = form->ProgramDir() + "Complete.wav";
   struct Before {
@@ -242,7 +243,7 @@ TEST_F(OptionWindowWithMain, EveryWayOutButOkRestoresWhatTheShowingFound) {
       {"Cancel", [&] { QTest::mouseClick(w.CANCEL_BUTTON, Qt::LeftButton); }, true,
        {form->ShutDown1, 5, 1, 0, "/sounds/one.wav"}},
       {"Escape",
-       [&] { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape); }, true,
+       [&] { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape); }, false,
        {form->Exit1, 1, 4, 2, "/sounds/two.wav"}},
       // What the window system sends when the title bar's close is clicked.
       {"the title bar's close",
@@ -250,7 +251,7 @@ TEST_F(OptionWindowWithMain, EveryWayOutButOkRestoresWhatTheShowingFound) {
          QCloseEvent close;
          QCoreApplication::sendEvent(w.windowHandle(), &close);
        },
-       true, {form->RestartComputer1, 4, 0, 0, "/sounds/three.wav"}},
+       false, {form->RestartComputer1, 4, 0, 0, "/sounds/three.wav"}},
       {"OK", [&] { QTest::mouseClick(w.OK_BUTTON, Qt::LeftButton); }, false,
        {form->ExitandOpenDestinaltionFolder1, 3, 2, 2, "/sounds/four.wav"}},
   };
@@ -303,6 +304,35 @@ TEST_F(OptionWindowWithMain, EveryWayOutButOkRestoresWhatTheShowingFound) {
     EXPECT_EQ(w.Edit1->text(), "6");
     EXPECT_EQ(settings.values["Setup/BatchCount"], "6");
   }
+}
+
+// The window becomes active again when the sound file dialog opened from it
+// closes, and remembers anew: Cancel then goes back to what the window
+// showed at that moment, "Default" and the chosen file included.
+TEST_F(OptionWindowWithMain, CancelAfterTheSoundDialogGoesBackToWhatItsClosingFound) {
+  TForm_option& w = *options;
+  w.SetPriorityEntry(1);
+  w.SetSoundChecked(false);
+  bool shown = false, left = false;
+  QTimer::singleShot(0, &w, [&] {
+    shown = QTest::qWaitForWindowExposed(&w);
+    w.RESETALL_BUTTON->click();
+    w.openfolderbuttonClick();
+    w.SetPriorityEntry(5);
+    QTest::mouseClick(w.CANCEL_BUTTON, Qt::LeftButton);
+    left = !w.isVisible();
+  });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &w, [&] { w.done(99); });
+  guard.start(10000);
+  form->Option_buttonClick();
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(left) << "the window stayed open";
+  EXPECT_EQ(w.PriorityEntry(), 3);  // Default's, not the showing's 1 or the later 5
+  EXPECT_EQ(w.Edit3->text(), "/music/bell.wav");
+  EXPECT_TRUE(w.Sound_complete->isChecked());
+  EXPECT_EQ(settings.values["Setup/ThreadMode"], "3");
 }
 
 TEST_F(OptionWindowWithMain, AWriteTheSystemRefusesIsReportedAndTheControlKeepsItsValue) {

@@ -1,6 +1,6 @@
 // The options window under a real window manager: a message over it leaves
 // it in place, and closed by the manager, as its title bar's close button
-// does, it undoes what the showing changed as "Cancel" does.
+// does, it hides with what the showing changed kept.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -19,7 +19,7 @@
 namespace tess {
 namespace {
 
-TEST(OptionWindowUnderWm, TheTitleBarsCloseUndoesTheShowingsChanges) {
+TEST(OptionWindowUnderWm, TheTitleBarsCloseHidesItWithTheShowingsChanges) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under run_under_wm.sh";
   testing::FakeDesktop desktop;
   testing::MemorySettings settings;
@@ -59,8 +59,8 @@ TEST(OptionWindowUnderWm, TheTitleBarsCloseUndoesTheShowingsChanges) {
   EXPECT_TRUE(stayed) << "a message box moved the window it was shown over";
   ASSERT_TRUE(chosen) << "the click on \"Highest\" did not reach the window";
   ASSERT_TRUE(closed) << "the window manager's close did not close the window";
-  EXPECT_EQ(options.PriorityEntry(), 1);
-  EXPECT_EQ(settings.values["Setup/ThreadMode"], "1");
+  EXPECT_EQ(options.PriorityEntry(), 5);
+  EXPECT_EQ(settings.values["Setup/ThreadMode"], "5");
 }
 
 }  // namespace
