@@ -217,11 +217,12 @@ void TForm1::Play_ButtonClick() {
   {
     auto busy = EnterBusyState();
     if (State.DvdMode && item) {
-      for (int32_t k = 1; k <= item->TitleInfo.ChapterCount && !opened; ++k) {
-        State.PreviewUrl = DvdOpenUrl(State.DvdSourcePath, item->OpenParams, k);
-        QApplication::processEvents();
-        opened = pl.OpenAndPlay(State.PreviewUrl, false);
-      }
+      opened = FirstChapterThatOpens(State.DvdSourcePath, item->OpenParams, 1, item->TitleInfo.ChapterCount,
+                                     [&](const std::string& url) {
+                                       State.PreviewUrl = url;
+                                       QApplication::processEvents();
+                                       return pl.OpenAndPlay(url, false);
+                                     }) > 0;
     } else if (!State.DvdMode) {
       if (item) State.PreviewUrl = item->InputName;
       opened = pl.OpenAndPlay(State.PreviewUrl, false);

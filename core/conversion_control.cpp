@@ -75,11 +75,12 @@ void ConversionControl::ProbeDvdChapters() {
     if (!item.Checked || item.TitleInfo.ChapterCount <= 0) continue;
     // The search for a chapter with a picture starts at the item's first
     // chapter: starting at 1 would convert chapters the user left out.
-    for (int c = std::max(1, item.OpenParams.FromChapter); c <= item.TitleInfo.ChapterCount; ++c) {
-      item.InputName = DvdOpenUrl(state_.DvdSourcePath, item.OpenParams, c);
-      view_.ProcessMessages();
-      if (probe_ && probe_(item.InputName)) break;
-    }
+    FirstChapterThatOpens(state_.DvdSourcePath, item.OpenParams, std::max(1, item.OpenParams.FromChapter),
+                          item.TitleInfo.ChapterCount, [&](const std::string& url) {
+                            item.InputName = url;
+                            view_.ProcessMessages();
+                            return probe_ && probe_(url);
+                          });
   }
 }
 

@@ -189,16 +189,16 @@ DvdLoadResult LoadDvdTitles(ItemListState& state, const DvdLoadRequest& request,
     probeParams.AudioID = hasAudio ? t.Audio[0].ID : 0;
     probeParams.AudioChannels = 2;
     bool opened = false;
-    for (int32_t c = 1; c <= t.ChapterCount; ++c) {
-      state.PreviewUrl = DvdOpenUrl(request.SourcePath, probeParams, c);
+    FirstChapterThatOpens(request.SourcePath, probeParams, 1, t.ChapterCount, [&](const std::string& url) {
+      state.PreviewUrl = url;
       progress.ProcessEvents();
-      opened = probe.Open(state.PreviewUrl);
+      opened = probe.Open(url);
       if (!opened) {
         if (probe.LastError().find("encrypted") != std::string::npos) result.Encrypted = true;
-        continue;
+        return false;
       }
-      if (probe.DecodePicture()) break;
-    }
+      return probe.DecodePicture();
+    });
     // No chapter at all: nothing was probed, so nothing of another title
     // may be read.
     ApplyProbeFacts(*item, opened, opened ? probe.Facts() : DvdProbeFacts{});

@@ -101,4 +101,12 @@ std::string DvdOpenUrl(const std::string& source, const TDVDOpenParams& p, int32
   return "opendvd:" + source + buf;
 }
 
+int32_t FirstChapterThatOpens(const std::string& source, const TDVDOpenParams& params, int32_t first,
+                              int32_t last, const std::function<bool(const std::string& url)>& opens) {
+  for (int32_t c = first; c <= last; ++c) {
+    if (opens(DvdOpenUrl(source, params, c))) return c;
+  }
+  return 0;
+}
+
 }  // namespace tess

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,13 @@ struct ItemListState {
 // numbers in decimal; fromChapter replaces the item's first chapter for
 // openers that try one chapter after another.
 std::string DvdOpenUrl(const std::string& source, const TDVDOpenParams& params, int32_t fromChapter);
+
+// A title's first chapters may hold no pictures (menus, a black lead-in cut
+// as a chapter of its own), so openers try the title's URL from one chapter
+// after another: from `first` to `last` until `opens` takes one. Returns
+// that chapter, or 0 when none opened (or first > last).
+int32_t FirstChapterThatOpens(const std::string& source, const TDVDOpenParams& params, int32_t first,
+                              int32_t last, const std::function<bool(const std::string& url)>& opens);
 
 // Time and size texts.
 std::string MicrosecondsToTimeStr(int64_t microseconds);

@@ -172,10 +172,9 @@ PreviewReopen ReopenPreview(ItemListState& state, const TDVDItem& item, bool dvd
     return player.OpenAndPlay && player.OpenAndPlay(url);
   };
   if (!dvdItem) return open(item.InputName) ? PreviewReopen::Reopened : PreviewReopen::Failed;
-  for (int32_t c = 1; c <= item.TitleInfo.ChapterCount; ++c) {
-    if (open(DvdOpenUrl(state.DvdSourcePath, item.OpenParams, c))) return PreviewReopen::Reopened;
-  }
-  return PreviewReopen::Failed;
+  return FirstChapterThatOpens(state.DvdSourcePath, item.OpenParams, 1, item.TitleInfo.ChapterCount, open) > 0
+             ? PreviewReopen::Reopened
+             : PreviewReopen::Failed;
 }
 
 }  // namespace tess

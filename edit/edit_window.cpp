@@ -379,13 +379,13 @@ bool TForm_EDIT::OpenInput() {
   TDVDItem* it = CurrentItemPtr();
   if (!it) return false;
   if (state_.DvdMode) {
-    // The first chapter tried is always 1: a title's first chapters may hold
-    // no pictures (menus, a black lead-in cut as a chapter of its own).
-    for (int32_t k = 1; k <= it->TitleInfo.ChapterCount; ++k) {
-      state_.PreviewUrl = DvdOpenUrl(state_.DvdSourcePath, it->OpenParams, k);
-      decoder_->OpenFile(state_.PreviewUrl);
-      if (decoder_->VideoStreamCount() > 0) break;
-    }
+    // The first chapter tried is always 1, whatever the item's range.
+    FirstChapterThatOpens(state_.DvdSourcePath, it->OpenParams, 1, it->TitleInfo.ChapterCount,
+                          [&](const std::string& url) {
+                            state_.PreviewUrl = url;
+                            decoder_->OpenFile(url);
+                            return decoder_->VideoStreamCount() > 0;
+                          });
   } else {
     state_.PreviewUrl = it->InputName;
     decoder_->OpenFile(state_.PreviewUrl);
