@@ -7,7 +7,10 @@
 // Mosaic 5; Blur, Sharpen, Emboss 3; Noise 50; Old Film 10. FFmpeg's filters
 // get their frames already converted to the format they work in (BGR for
 // lutrgb, gbrp or yuv444p for the others), so only the filtering is timed.
-// At the end a table gives FFmpeg's time over ours for each pair.
+// At the end a table gives FFmpeg's time over ours for each pair, in CPU
+// time of the one thread (wall time follows whatever else the machine runs);
+// with --benchmark_repetitions, of the medians, and
+// --benchmark_enable_random_interleaving=true mixes the two sides' runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
