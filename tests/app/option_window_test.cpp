@@ -209,6 +209,26 @@ class OptionWindowWithMain : public ::testing::Test {
     options->ChooseSoundFile = [](QWidget*, const QString&) { return QStringLiteral("/music/bell.wav"); };
   }
   void TearDown() override { Form_option = nullptr; }
+  // Shows the window through the Options button, a real exec(), and runs
+  // `drive` once it is up. True when it showed, modal, and `drive` left it
+  // closed; a way out that does not close it must not hang the test.
+  ::testing::AssertionResult ShowAndDrive(const std::function<void()>& drive) {
+    TForm_option& w = *options;
+    bool shown = false, left = false;
+    QTimer::singleShot(0, &w, [&] {
+      shown = QTest::qWaitForWindowExposed(&w) && w.isModal();
+      drive();
+      left = !w.isVisible();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &w, [&] { w.done(99); });
+    guard.start(10000);
+    form->Option_buttonClick();
+    if (!shown) return ::testing::AssertionFailure() << "the window did not show as a modal window";
+    if (!left || w.isVisible()) return ::testing::AssertionFailure() << "the window stayed open";
+    return ::testing::AssertionSuccess();
+  }
   QStringList CheckedItems() const { return testing::CheckedEntries(form->PopupMenu_done); }
 
   testing::FakeDesktop desktop;
@@ -266,23 +286,11 @@ TEST_F(OptionWindowWithMain, OnlyCancelRestoresWhatTheShowingFound) {
     w.ComboBox3->setCurrentIndex(b.interval);
     const std::string storedInterval = settings.values["Setup/Autoupdata"];
 
-    bool shown = false, left = false;
-    QTimer::singleShot(0, &w, [&] {
-      shown = QTest::qWaitForWindowExposed(&w) && w.isModal();
+    ASSERT_TRUE(ShowAndDrive([&] {
       w.RESETALL_BUTTON->click();
       w.UpDown1Up->click();
       way.leave();
-      left = !w.isVisible();
-    });
-    // A way out that does not close the window must not hang the test.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &w, [&] { w.done(99); });
-    guard.start(10000);
-    form->Option_buttonClick();
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(left) << "the window stayed open";
-    EXPECT_FALSE(w.isVisible());
+    }));
 
     const int entry = way.restores ? b.actionEntry : 0;
     EXPECT_EQ(w.ComboBox1->currentIndex(), entry);
@@ -313,22 +321,12 @@ TEST_F(OptionWindowWithMain, CancelAfterTheSoundDialogGoesBackToWhatItsClosingFo
   TForm_option& w = *options;
   w.SetPriorityEntry(1);
   w.SetSoundChecked(false);
-  bool shown = false, left = false;
-  QTimer::singleShot(0, &w, [&] {
-    shown = QTest::qWaitForWindowExposed(&w);
+  ASSERT_TRUE(ShowAndDrive([&] {
     w.RESETALL_BUTTON->click();
     w.openfolderbuttonClick();
     w.SetPriorityEntry(5);
     QTest::mouseClick(w.CANCEL_BUTTON, Qt::LeftButton);
-    left = !w.isVisible();
-  });
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, &w, [&] { w.done(99); });
-  guard.start(10000);
-  form->Option_buttonClick();
-  ASSERT_TRUE(shown);
-  ASSERT_TRUE(left) << "the window stayed open";
+  }));
   EXPECT_EQ(w.PriorityEntry(), 3);  // Default's, not the showing's 1 or the later 5
   EXPECT_EQ(w.Edit3->text(), "/music/bell.wav");
   EXPECT_TRUE(w.Sound_complete->isChecked());
