@@ -107,11 +107,18 @@ Converted Convert(TForm_EDIT& edit, TDVDItem& item, const std::string& folder, b
   return c;
 }
 
-TEST(EditToConversion, TheOutputIsTheCutTheCropAndThePreviewsPicture) {
+// The list as the main window hands it to the edit window: the clip alone,
+// current.
+ItemListState ClipList() {
   ItemListState state;
   state.ItemList.push_back(std::make_unique<TDVDItem>(H264Item()));
   state.CurrentItem = 0;
   state.CurrentDuration = 2 * kSec;
+  return state;
+}
+
+TEST(EditToConversion, TheOutputIsTheCutTheCropAndThePreviewsPicture) {
+  ItemListState state = ClipList();
   TDVDItem& item = *state.ItemList[0];
   TForm_EDIT edit(state);
   ASSERT_TRUE(edit.Created());
@@ -203,10 +210,7 @@ TEST(EditToConversion, TheOutputIsTheCutTheCropAndThePreviewsPicture) {
 // Without a crop every effect but the random ones, and the mirror, give the
 // conversion's hook exactly the preview's picture.
 TEST(EditToConversion, WithoutACropTheHookMakesThePreviewsPictureExactly) {
-  ItemListState state;
-  state.ItemList.push_back(std::make_unique<TDVDItem>(H264Item()));
-  state.CurrentItem = 0;
-  state.CurrentDuration = 2 * kSec;
+  ItemListState state = ClipList();
   TDVDItem& item = *state.ItemList[0];
   TForm_EDIT edit(state);
   edit.Timer_SEEK.setInterval(1);

@@ -174,6 +174,17 @@ bool WaitForPartial(const std::string& output) {
   return fs::exists(media::Muxer::PartialPath(output));
 }
 
+// Starts the fixture clip scaled to output with a hook that slows each
+// picture by hookMs, and waits until its partial file is there. The task,
+// or -1 when it did not get that far.
+int StartSlowTask(media::Transcoder& t, const std::string& output, int hookMs) {
+  t.OnVideoOutputHook = SlowHook(hookMs);
+  const int task = t.AddTask(MediaFixture(fixture::kH264Mp4), "");
+  if (t.SetOutput(task, output, " -vf \"scale=160:120\"", OutputHook()) < 0) return -1;
+  t.StartTask(1);
+  return WaitForPartial(output) ? task : -1;
+}
+
 TEST(TranscoderEvents, AnOutputHasItsNameOnlyOnceFinishedAndAnEndedProgramLeavesNoPart) {
   ScratchDir dir;
   const std::string output = dir / "out.mp4";
@@ -181,11 +192,8 @@ TEST(TranscoderEvents, AnOutputHasItsNameOnlyOnceFinishedAndAnEndedProgramLeaves
     EventLog log;
     auto t = media::CreateTranscoder();
     log.Attach(*t);
-    t->OnVideoOutputHook = SlowHook(10);
-    const int task = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
-    ASSERT_GE(t->SetOutput(task, output, " -vf \"scale=160:120\"", OutputHook()), 0);
-    t->StartTask(1);
-    ASSERT_TRUE(WaitForPartial(output));
+    const int task = StartSlowTask(*t, output, 10);
+    ASSERT_GE(task, 0);
     EXPECT_FALSE(fs::exists(output)) << "a broken file under the final name while the task runs";
     ASSERT_TRUE(log.Wait());
     EXPECT_TRUE(log.EndOf(task).Finished) << log.EndOf(task).ErrorText;
@@ -197,11 +205,7 @@ TEST(TranscoderEvents, AnOutputHasItsNameOnlyOnceFinishedAndAnEndedProgramLeaves
   const std::string killed = dir / "killed.mp4";
   {
     auto t = media::CreateTranscoder();
-    t->OnVideoOutputHook = SlowHook(20);
-    const int task = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
-    ASSERT_GE(t->SetOutput(task, killed, " -vf \"scale=160:120\"", OutputHook()), 0);
-    t->StartTask(1);
-    ASSERT_TRUE(WaitForPartial(killed));
+    ASSERT_GE(StartSlowTask(*t, killed, 20), 0);
   }
   EXPECT_FALSE(fs::exists(killed));
   EXPECT_FALSE(fs::exists(media::Muxer::PartialPath(killed)));
@@ -214,11 +218,8 @@ TEST(TranscoderEvents, AnOutputFolderDeletedDuringTheRunFailsTheTaskNamingThePat
   EventLog log;
   auto t = media::CreateTranscoder();
   log.Attach(*t);
-  t->OnVideoOutputHook = SlowHook(10);
-  const int task = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
-  ASSERT_GE(t->SetOutput(task, output, " -vf \"scale=160:120\"", OutputHook()), 0);
-  t->StartTask(1);
-  ASSERT_TRUE(WaitForPartial(output));
+  const int task = StartSlowTask(*t, output, 10);
+  ASSERT_GE(task, 0);
   fs::remove_all(dir / "sub");
   ASSERT_TRUE(log.Wait());
   const media::TTerminateInfo end = log.EndOf(task);
