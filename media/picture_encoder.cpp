@@ -2,9 +2,9 @@
 
 namespace tess::media {
 
-PictureEncoder::Result PictureEncoder::Encode(AVFrame* frame) {
+PictureEncoder::Result PictureEncoder::Encode(AVCodecContext* encoder, AVFrame* frame) {
   Result result;
-  int r = avcodec_send_frame(encoder_, frame);
+  int r = avcodec_send_frame(encoder, frame);
   if (r < 0 && r != AVERROR_EOF) {
     result.error = "Video encoding failed: " + AvErrorText(r);
     return result;
@@ -15,7 +15,7 @@ PictureEncoder::Result PictureEncoder::Encode(AVFrame* frame) {
       result.error = "Out of memory";
       return result;
     }
-    r = avcodec_receive_packet(encoder_, packet.get());
+    r = avcodec_receive_packet(encoder, packet.get());
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return result;
     if (r < 0) {
       result.error = "Video encoding failed: " + AvErrorText(r);

@@ -48,12 +48,16 @@ class PictureEncoder {
   size_t outstanding() const { return thread_.outstanding(); }
   const std::string& error() const { return error_; }
 
- private:
   struct Result {
     std::vector<PacketPtr> packets;
     std::string error;  // empty: encoded
   };
-  Result Encode(AVFrame* frame);
+  // One frame (null: the end of the stream) through the encoder on the
+  // calling thread: the packets it gives back, up to a failure. The
+  // encoder's thread runs this, and the pipeline itself before the header.
+  static Result Encode(AVCodecContext* encoder, AVFrame* frame);
+
+ private:
 
   AVCodecContext* const encoder_;
   std::string error_;   // the picture thread's copy of the first failure
@@ -61,7 +65,7 @@ class PictureEncoder {
   BranchThread<FramePtr, Result> thread_{[this](FramePtr& frame) {
     // After a failure the rest is only answered: the pipeline stops at the
     // first failed result.
-    Result result = failed_ ? Result{{}, "Video encoding failed"} : Encode(frame.get());
+    Result result = failed_ ? Result{{}, "Video encoding failed"} : Encode(encoder_, frame.get());
     failed_ = failed_ || !result.error.empty();
     frame.reset();
     return result;

@@ -65,7 +65,6 @@ class Pipeline {
     pictures_.reset();
     avcodec_free_context(&venc_);
     for (auto& p : pending_) av_packet_free(&p.second);
-    av_packet_free(&packet_);
   }
 
   TaskResult Run();
@@ -116,7 +115,6 @@ class Pipeline {
   bool wantVideo_ = false, wantAudio_ = false, copySubtitles_ = false;
   const AVCodec* vcodec_ = nullptr;
   const AVCodec* acodec_ = nullptr;
-  AVPacket* packet_ = av_packet_alloc();
 
   // Merge: start of the current input on the output timeline.
   int64_t offsetUs_ = 0;
@@ -506,14 +504,11 @@ bool Pipeline::OpenVideo(const AVFrame* first) {
 
 bool Pipeline::EncodeVideo(AVFrame* frame) {
   if (headerWritten_) return PostVideo(frame);
-  int r = avcodec_send_frame(venc_, frame);
-  if (r < 0 && r != AVERROR_EOF) return Fail("Video encoding failed: " + AvErrorText(r));
-  for (;;) {
-    r = avcodec_receive_packet(venc_, packet_);
-    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-    if (r < 0) return Fail("Video encoding failed: " + AvErrorText(r));
-    if (!Emit(kVideo, packet_, video_.timeBase)) return false;
-  }
+  // Until the header is written the encoder runs here.
+  PictureEncoder::Result encoded = PictureEncoder::Encode(venc_, frame);
+  for (PacketPtr& p : encoded.packets)
+    if (!Emit(kVideo, p.get(), video_.timeBase)) return false;
+  return encoded.error.empty() || Fail(encoded.error);
 }
 
 bool Pipeline::PostVideo(AVFrame* frame) {
