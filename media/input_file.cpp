@@ -311,7 +311,8 @@ bool FileInput::OpenDecoder(Decoder& dec, int stream, std::string* error) {
   int ret = avcodec_parameters_to_context(dec.ctx, st->codecpar);
   if (ret >= 0) {
     dec.ctx->pkt_timebase = st->time_base;
-    // As the ffmpeg tool: as many threads as cores, by frame and by slice.
+    // The task's share of the cores, by frame and by slice; 0 is the ffmpeg
+    // tool's choice, one per core.
     dec.ctx->thread_count = options_.decoderThreads > 0 ? options_.decoderThreads : 0;
     dec.ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     ret = avcodec_open2(dec.ctx, codec, nullptr);

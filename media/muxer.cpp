@@ -16,6 +16,7 @@ namespace tess::media {
 
 Muxer::~Muxer() {
   if (!finished_) Abort();
+  if (writebackFd_ >= 0) ::close(writebackFd_);
   for (AVPacket* p : queue_) av_packet_free(&p);
   av_dict_free(&options_);
   avformat_free_context(ctx_);
@@ -71,8 +72,22 @@ bool Muxer::Open(std::string* error) {
     *error = "Cannot write the output file '" + path_ + "': " + AvErrorText(err);
     return false;
   }
+  // A second handle on the same file, through which the written part goes to
+  // the disk while the task runs: the sync before the rename then only waits
+  // for the last few megabytes, not for the whole file.
+  writebackFd_ = ::open(writingPath_.c_str(), O_RDONLY | O_CLOEXEC);
   opened_ = true;
   return true;
+}
+
+void Muxer::StartWriteback() {
+  if (writebackFd_ < 0 || !ctx_->pb) return;
+  const int64_t at = avio_tell(ctx_->pb);
+  if (at - writebackFrom_ < kWritebackStep) return;
+  // Starts the write-out of what the file holds so far and returns at once;
+  // a file system without it simply leaves everything to the final sync.
+  sync_file_range(writebackFd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = at;
 }
 
 int Muxer::AddStream(const AVCodecContext* encoder, uint32_t codecTag) {
@@ -129,6 +144,7 @@ bool Muxer::WriteNow(AVPacket* packet, std::string* error) {
     *error = "Cannot write the output file '" + path_ + "': " + AvErrorText(err);
     return false;
   }
+  StartWriteback();
   return true;
 }
 

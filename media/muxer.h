@@ -63,6 +63,10 @@ class Muxer {
  private:
   bool WriteNow(AVPacket* packet, std::string* error);
   bool Publish(int64_t written, std::string* error);
+  void StartWriteback();
+
+  // Bytes written between two starts of the write-out.
+  static constexpr int64_t kWritebackStep = 4 << 20;
 
   std::string path_;
   std::string writingPath_;
@@ -72,6 +76,8 @@ class Muxer {
   bool headerWritten_ = false;
   bool finished_ = false;
   int64_t maxDelayUs_ = -1;
+  int writebackFd_ = -1;
+  int64_t writebackFrom_ = 0;
   std::deque<AVPacket*> queue_;
 };
 

@@ -35,13 +35,15 @@ void TaskScheduler::Start(int taskCount, int maxParallel, int priority, Runner r
     slots_.clear();
     slots_.resize(taskCount < 0 ? 0 : taskCount);
     maxParallel_ = maxParallel < 1 ? 1 : maxParallel;
-    // Tasks running side by side share the cores: each one's decoders and
-    // filters take its part of them rather than one slice thread per core
-    // each, which only adds waiting (their results are the same either way).
-    // The encoders keep their own threading.
+    // The decoders and filters of a task take a share of the cores, not a
+    // thread per core each: their results are the same either way, and the
+    // picture encoder, which keeps its own threading, is what the cores are
+    // for. More decoding threads only hold more pictures in flight and wait
+    // for the encoder's: one task alone takes half of the cores, tasks side
+    // by side an equal part each.
     const int together = std::min<int>(maxParallel_, static_cast<int>(slots_.size()));
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int share = together > 1 ? std::max(2, cores / together) : 0;
+    const int share = std::max(2, together > 1 ? cores / together : cores / 2);
     for (Slot& s : slots_) {
       s.control = std::make_unique<TaskControl>();
       s.control->threadShare = share;

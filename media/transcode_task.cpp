@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -61,9 +63,7 @@ class Pipeline {
         hooks_(hooks) {}
 
   ~Pipeline() {
-    sound_.reset();  // its thread ends before anything it could reach goes
-    pictures_.reset();
-    avcodec_free_context(&venc_);
+    ReleaseEncoders();
     for (auto& p : pending_) av_packet_free(&p.second);
   }
 
@@ -72,6 +72,11 @@ class Pipeline {
  private:
   bool Setup();
   bool RunInput(size_t k, bool last, bool* stopAll);
+  void ReleaseEncoders() {
+    sound_.reset();  // its thread ends before anything it could reach goes
+    pictures_.reset();
+    avcodec_free_context(&venc_);
+  }
   bool Fail(const std::string& text) {
     if (error_.empty()) error_ = text;
     return false;
@@ -206,8 +211,18 @@ TaskResult Pipeline::Run() {
     if (Deliver(true)) error_ = later;
   }
   if (ok) {
+    // Everything is muxed, so the encoders are done with. Closing them (x264
+    // ends its frame threads and frees its lookahead) takes about as long as
+    // the sync of the finished file, and the two need nothing of each other.
+    std::thread release;
+    try {
+      release = std::thread([this] { ReleaseEncoders(); });
+    } catch (const std::system_error&) {
+      ReleaseEncoders();
+    }
     std::string err;
     ok = mux_.Finish(&err) || Fail(err);
+    if (release.joinable()) release.join();
   }
   if (!ok) {
     mux_.Abort();
@@ -689,6 +704,7 @@ bool TranscodeTask::ProbeInput(const std::string& name, const std::string& optio
   if (!ParseInputOptions(optionText, &in.options, error)) return false;
   OpenOptions open;
   open.decodeVideo = !in.options.noVideo;
+  open.decoderThreads = 1;  // only to see that they open: no thread pools
   std::string err;
   std::unique_ptr<InputSource> source = OpenInput(name, open, &err);
   if (!source) {
