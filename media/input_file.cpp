@@ -110,9 +110,12 @@ class FileInput final : public InputSource {
   int seekToKeyPicture(int64_t targetUs) override;
   std::string lastError() const override { return lastError_; }
   std::string damageReport() const override;
+  bool reopenable() const override { return fmt_ && !touched_; }
+  bool Reopen(const OpenOptions& options) override;
 
  private:
   void Close();
+  bool ChooseStreams(std::string* cause);
   bool OpenDecoder(Decoder& dec, int stream, std::string* error);
   int Fail(int err, const std::string& what) {
     lastError_ = name_ + ": " + what;
@@ -139,6 +142,7 @@ class FileInput final : public InputSource {
   std::string name_;
   OpenOptions options_;
   AVFormatContext* fmt_ = nullptr;
+  bool touched_ = false;           // read or sought since the open
   std::vector<StreamFacts> facts_;
   int64_t durationUs_ = -1;
   int64_t startUs_ = 0;
@@ -254,15 +258,39 @@ bool FileInput::Open(const std::string& name, const OpenOptions& options, std::s
     f.timeBase = st->time_base;
   }
 
+  std::string cause;
+  if (!ChooseStreams(&cause)) return fail(cause);
+  return true;
+}
+
+bool FileInput::Reopen(const OpenOptions& options) {
+  if (!reopenable() || options.formatName != options_.formatName) return false;
+  avcodec_free_context(&video_.ctx);
+  avcodec_free_context(&audio_.ctx);
+  video_ = Decoder{};
+  audio_ = Decoder{};
+  options_ = options;
+  std::string cause;
+  if (ChooseStreams(&cause)) return true;
+  Close();
+  return false;
+}
+
+bool FileInput::ChooseStreams(std::string* cause) {
+  const OpenOptions& options = options_;
   // The best streams as the ffmpeg tool picks them; cover art is a picture
   // attached to the file, not a video stream.
   auto named = [&](int index, AVMediaType type) {
     return index < static_cast<int>(facts_.size()) && facts_[index].type == type;
   };
   int videoIndex = -1, audioIndex = -1;
+  auto refuse = [&](const std::string& why) {
+    *cause = why;
+    return false;
+  };
   if (options.videoStream >= 0) {
     if (!named(options.videoStream, AVMEDIA_TYPE_VIDEO))
-      return fail("stream " + std::to_string(options.videoStream) + " is not a video stream");
+      return refuse("stream " + std::to_string(options.videoStream) + " is not a video stream");
     videoIndex = options.videoStream;
   } else {
     videoIndex = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -270,7 +298,7 @@ bool FileInput::Open(const std::string& name, const OpenOptions& options, std::s
   }
   if (options.audioStream >= 0) {
     if (!named(options.audioStream, AVMEDIA_TYPE_AUDIO))
-      return fail("stream " + std::to_string(options.audioStream) + " is not an audio stream");
+      return refuse("stream " + std::to_string(options.audioStream) + " is not an audio stream");
     audioIndex = options.audioStream;
   } else {
     audioIndex = std::max(av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0), -1);
@@ -278,9 +306,8 @@ bool FileInput::Open(const std::string& name, const OpenOptions& options, std::s
   video_.stream = videoIndex;
   audio_.stream = audioIndex;
 
-  std::string cause;
-  if (options.decodeVideo && videoIndex >= 0 && !OpenDecoder(video_, videoIndex, &cause)) return fail(cause);
-  if (options.decodeAudio && audioIndex >= 0 && !OpenDecoder(audio_, audioIndex, &cause)) return fail(cause);
+  if (options.decodeVideo && videoIndex >= 0 && !OpenDecoder(video_, videoIndex, cause)) return false;
+  if (options.decodeAudio && audioIndex >= 0 && !OpenDecoder(audio_, audioIndex, cause)) return false;
 
   for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
     bool used = DecoderFor(static_cast<int>(i)) != nullptr ||
@@ -289,10 +316,10 @@ bool FileInput::Open(const std::string& name, const OpenOptions& options, std::s
   }
 
   still_ = IsStillPictureFormat(fmt_->iformat->name) && video_.active();
-  pkt_ = av_packet_alloc();
-  outPkt_ = av_packet_alloc();
-  frame_ = av_frame_alloc();
-  if (!pkt_ || !outPkt_ || !frame_) return fail("out of memory");
+  if (!pkt_) pkt_ = av_packet_alloc();
+  if (!outPkt_) outPkt_ = av_packet_alloc();
+  if (!frame_) frame_ = av_frame_alloc();
+  if (!pkt_ || !outPkt_ || !frame_) return refuse("out of memory");
   return true;
 }
 
@@ -365,6 +392,7 @@ void FileInput::Hold(InputItem::Kind kind, int stream, int64_t ptsUs, bool isPac
 int FileInput::read(InputItem& out) {
   out = InputItem{};
   if (!fmt_) return Fail(AVERROR(EINVAL), "not open");
+  touched_ = true;
   if (Stopped()) return Fail(AVERROR_EXIT, "stopped");
   av_frame_unref(frame_);
   av_packet_unref(outPkt_);
@@ -654,6 +682,7 @@ bool FileInput::Reseek() {
 
 int FileInput::seek(int64_t targetUs) {
   if (!fmt_) return Fail(AVERROR(EINVAL), "not open");
+  touched_ = true;
   if (Stopped()) return Fail(AVERROR_EXIT, "stopped");
   if (targetUs < 0) targetUs = 0;
   if (still_ && stillPictures_ == 1 && stillFrame_) {
@@ -685,6 +714,7 @@ int FileInput::seek(int64_t targetUs) {
 
 int FileInput::seekToKeyPicture(int64_t targetUs) {
   if (!fmt_) return Fail(AVERROR(EINVAL), "not open");
+  touched_ = true;
   if (still_) return seek(targetUs);
   if (Stopped()) return Fail(AVERROR_EXIT, "stopped");
   // No target: nothing is dropped or checked, the first picture decoded is

@@ -107,6 +107,17 @@ class InputSource {
   // thread that reads, or once reading has ended.
   virtual std::string damageReport() const { return {}; }
 
+  // A source that has not been read yet can take the options of a later
+  // open of the same name: its streams are chosen and its decoders opened
+  // again, the container is neither reopened nor searched again. Reopen
+  // returns false when the source cannot (it is then to be dropped and the
+  // name opened anew).
+  virtual bool reopenable() const { return false; }
+  virtual bool Reopen(const OpenOptions& options) {
+    (void)options;
+    return false;
+  }
+
  protected:
   int FirstOfType(AVMediaType type) const {
     for (const auto& s : streams())

@@ -303,7 +303,8 @@ bool Pipeline::RunInput(size_t k, bool last, bool* stopAll) {
   open.stop = &control_.stop;
   open.decoderThreads = control_.threadShare;
   std::string err;
-  std::unique_ptr<InputSource> source = OpenInput(in.name, open, &err);
+  std::unique_ptr<InputSource> source = in.probed ? in.probed->Take(open) : nullptr;
+  if (!source) source = OpenInput(in.name, open, &err);
   if (!source) return Fail(err.empty() ? "Cannot open '" + in.name + "'" : err);
   const int64_t start = in.options.startUs;
   if (start > 0) {
@@ -718,7 +719,8 @@ bool TranscodeTask::ProbeInput(const std::string& name, const std::string& optio
   if (in.videoStream >= 0) in.frameRate = in.streams[in.videoStream].frameRate;
   int sub = FirstStream(in.streams, AVMEDIA_TYPE_SUBTITLE);
   if (sub >= 0 && in.streams[sub].codecpar) {
-    // The streams' parameters belong to the source, which closes now.
+    // The streams' parameters belong to the source, which may close before
+    // the run.
     in.subtitleStream = sub;
     in.subtitleParameters = std::shared_ptr<AVCodecParameters>(
         avcodec_parameters_alloc(), [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
@@ -726,8 +728,19 @@ bool TranscodeTask::ProbeInput(const std::string& name, const std::string& optio
   }
   for (StreamFacts& s : in.streams) s.codecpar = nullptr;
   if (in.subtitleStream >= 0) in.streams[in.subtitleStream].codecpar = in.subtitleParameters.get();
+  if (source->reopenable()) in.probed = std::make_shared<ProbedSource>(std::move(source));
   *out = std::move(in);
   return true;
+}
+
+std::unique_ptr<InputSource> ProbedSource::Take(const OpenOptions& options) {
+  std::unique_ptr<InputSource> source;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    source = std::move(source_);
+  }
+  if (source && !source->Reopen(options)) source.reset();
+  return source;
 }
 
 bool TranscodeTask::SetOutput(const std::string& path, const std::string& optionText,

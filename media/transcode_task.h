@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,22 @@
 #include "media/transcoder.h"
 
 namespace tess::media {
+
+// The source the probe opened, kept for the task's first run: the run takes
+// it (with its own options) instead of opening the file and searching its
+// streams a second time. Only the worker takes it; the main thread never
+// looks at it.
+class ProbedSource {
+ public:
+  explicit ProbedSource(std::unique_ptr<InputSource> source) : source_(std::move(source)) {}
+  // The source with the run's options, or null when it was taken already or
+  // cannot take them.
+  std::unique_ptr<InputSource> Take(const OpenOptions& options);
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<InputSource> source_;
+};
 
 struct TaskInput {
   std::string name;
@@ -29,6 +46,8 @@ struct TaskInput {
   AVRational frameRate{0, 1};
   // Codec parameters of the subtitle stream, kept past the probe for a copy.
   std::shared_ptr<AVCodecParameters> subtitleParameters;
+  // Null once dropped; see ProbedSource.
+  std::shared_ptr<ProbedSource> probed;
 };
 
 struct TaskOutput {
@@ -63,13 +82,18 @@ struct TaskResult {
 
 class TranscodeTask {
  public:
-  // Opens and probes an input, then closes it again (the run reopens it with
-  // only the streams it needs). False with *error when it cannot be opened or
-  // its options are refused.
+  // Opens and probes an input. The opened source stays in out->probed for
+  // the run where it can be reopened (a file); otherwise it closes and the
+  // run opens the input again with only the streams it needs. False with
+  // *error when it cannot be opened or its options are refused.
   static bool ProbeInput(const std::string& name, const std::string& optionText, TaskInput* out,
                          std::string* error);
 
   void AddInput(TaskInput input) { inputs_.push_back(std::move(input)); }
+  // Closes what the probe left open; the run opens its inputs itself.
+  void DropProbedInputs() {
+    for (TaskInput& in : inputs_) in.probed.reset();
+  }
   // Parses the output options against the first input (for a target's norm);
   // false with *error when an option, an encoder or the container is refused.
   bool SetOutput(const std::string& path, const std::string& optionText,

@@ -2,6 +2,7 @@
 // running them is the scheduler's business, converting them the task's.
 #include "media/transcoder.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "media/av_util.h"
@@ -13,6 +14,11 @@
 namespace tess::media {
 
 namespace {
+
+// Tasks whose probed input stays open for their run. The tasks that start at
+// once are the first ones; a long list does not hold a file, its read-ahead
+// and its decoders open for every task that waits.
+constexpr int kTasksKeepingTheirProbe = 10;
 
 class TFFEncoder final : public Transcoder {
  public:
@@ -35,6 +41,7 @@ class TFFEncoder final : public Transcoder {
     TaskInput input;
     std::string error;
     if (!TranscodeTask::ProbeInput(inputName, inputOptions, &input, &error)) return Refuse(error);
+    if (tasks_.size() >= kTasksKeepingTheirProbe) input.probed.reset();
     auto task = std::make_shared<TranscodeTask>();
     task->AddInput(std::move(input));
     tasks_.push_back(std::move(task));
@@ -47,6 +54,7 @@ class TFFEncoder final : public Transcoder {
     TaskInput input;
     std::string error;
     if (!TranscodeTask::ProbeInput(inputName, inputOptions, &input, &error)) return Refuse(error);
+    input.probed.reset();  // read only once the inputs before it are
     tasks_[task]->AddInput(std::move(input));
     return static_cast<int>(tasks_[task]->inputs().size()) - 1;
   }
@@ -72,6 +80,8 @@ class TFFEncoder final : public Transcoder {
     if (scheduler_.IsWorking()) return;
     std::vector<int64_t> totals;
     for (const auto& t : tasks_) totals.push_back(t->TotalDurationUs());
+    // Those that wait for a place open their input when they start.
+    for (size_t k = static_cast<size_t>(std::max(count, 1)); k < tasks_.size(); ++k) tasks_[k]->DropProbedInputs();
     // The run works on its own list, so the main thread may look at (but not
     // change) the tasks meanwhile.
     auto run = std::make_shared<std::vector<std::shared_ptr<TranscodeTask>>>(tasks_);

@@ -407,6 +407,50 @@ TEST(InputSource, ARaisedStopEndsOpensReadsAndSeeksAtOnce) {
   EXPECT_EQ(in->seek(0), AVERROR_EXIT);
 }
 
+// Kind and time of everything read to the end.
+std::vector<std::pair<InputItem::Kind, int64_t>> ReadAll(InputSource& in) {
+  std::vector<std::pair<InputItem::Kind, int64_t>> items;
+  InputItem item;
+  while (in.read(item) == 0) items.emplace_back(item.kind, item.ptsUs);
+  return items;
+}
+
+TEST(InputSource, AnUnreadSourceTakesTheOptionsOfALaterOpen) {
+  // Opened as a probe does (everything, one thread each, no stop flag),
+  // then reopened as a run does: sound only, its own threads and stop flag.
+  OpenOptions probe;
+  probe.decoderThreads = 1;
+  auto in = Open(fixture::kMpeg2Mpg, probe);
+  ASSERT_TRUE(in);
+  ASSERT_TRUE(in->reopenable());
+  std::atomic<bool> stop{false};
+  OpenOptions run;
+  run.decodeVideo = false;
+  run.decoderThreads = 3;
+  run.stop = &stop;
+  ASSERT_TRUE(in->Reopen(run));
+
+  // What it gives is what a source opened with those options gives: nothing
+  // the probe's search read is lost or doubled.
+  auto fresh = Open(fixture::kMpeg2Mpg, run);
+  ASSERT_TRUE(fresh);
+  InputItem item;
+  ASSERT_EQ(in->read(item), 0);
+  EXPECT_EQ(item.kind, InputItem::Kind::Audio);
+  auto rest = ReadAll(*in);
+  rest.insert(rest.begin(), {item.kind, item.ptsUs});
+  const auto expected = ReadAll(*fresh);
+  ASSERT_GT(expected.size(), 10u);
+  EXPECT_EQ(rest, expected);
+
+  // Read once, a source keeps its options; the stop flag it took is obeyed.
+  EXPECT_FALSE(in->reopenable());
+  EXPECT_FALSE(in->Reopen(probe));
+  ASSERT_EQ(in->seek(0), 0);
+  stop = true;
+  EXPECT_EQ(in->read(item), AVERROR_EXIT);
+}
+
 TEST(FfmpegLog, KeepsEachThreadsOwnLinesQuietly) {
   InstallFfmpegLog();
   ClearRecentLog();

@@ -269,8 +269,9 @@ TEST(TranscoderEvents, FailuresCarryTheirTextAndLeaveFinishedFilesAlone) {
   EventLog log;
   log.Attach(*t);
   int ok = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
-  int gone = t->AddTask(vanishing, "");
   int unwritable = t->AddTask(MediaFixture(fixture::kH264Mp4), "");
+  // Waiting for a place, it opens its input only when its turn comes.
+  int gone = t->AddTask(vanishing, "");
   ASSERT_GE(ok, 0);
   ASSERT_GE(gone, 0);
   ASSERT_GE(unwritable, 0);
@@ -278,7 +279,7 @@ TEST(TranscoderEvents, FailuresCarryTheirTextAndLeaveFinishedFilesAlone) {
   ASSERT_GE(t->SetOutput(gone, dir / "gone.mp4", " -t 0.5", {}), 0);
   ASSERT_GE(t->SetOutput(unwritable, dir / "no/such/folder/out.mp4", " -t 0.5", {}), 0);
   fs::remove(vanishing);
-  t->StartTask(3);
+  t->StartTask(2);
   ASSERT_TRUE(log.Wait());
 
   EXPECT_TRUE(log.EndOf(ok).Finished);
@@ -477,6 +478,53 @@ TEST(TranscoderMerge, JoinsInputsOfDifferentSizesWithContinuousTime) {
                                " -frames:v 1 -f rawvideo -pix_fmt gray -");
   ASSERT_GE(raw.size(), 640u * 480u);
   EXPECT_LT(static_cast<uint8_t>(raw[240 * 640 + 20]), 30);
+}
+
+// How many of this process's open files are the named file.
+int OpenHandlesOn(const std::string& path) {
+  const auto target = std::filesystem::canonical(path);
+  int n = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(fd.path(), ec) == target) ++n;
+  }
+  return n;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(TranscoderTasks, TheFirstTasksKeepTheirProbedInputOpenAndAllWriteTheSameBytes) {
+  ScratchDir dir;
+  const std::string clip = MakeClip(dir / "clip.mp4",
+                                    "-f lavfi -i testsrc2=size=128x96:rate=25:duration=0.4 -f lavfi -i "
+                                    "sine=frequency=300:duration=0.4 -c:v libx264 -preset ultrafast "
+                                    "-c:a aac -shortest");
+  EventLog log;
+  auto t = media::CreateTranscoder();
+  log.Attach(*t);
+  constexpr int kTasks = 12;
+  for (int i = 0; i < kTasks; ++i) {
+    const int task = t->AddTask(clip, " -ss 0");
+    ASSERT_GE(task, 0) << t->LastErrorText();
+    ASSERT_GE(t->SetOutput(task, dir / ("out" + std::to_string(i) + ".avi"), " -c:v mpeg4 -c:a mp2", {}), 0)
+        << t->LastErrorText();
+  }
+  // A long list does not hold the file open for every task.
+  EXPECT_EQ(OpenHandlesOn(clip), 10);
+  t->StartTask(2);
+  ASSERT_TRUE(log.Wait());
+  EXPECT_EQ(OpenHandlesOn(clip), 0);
+  // The two that read what their probe opened and the ten that opened the
+  // file when their turn came wrote the same file.
+  const std::string first = FileBytes(dir / "out0.avi");
+  ASSERT_FALSE(first.empty());
+  for (int i = 0; i < kTasks; ++i) {
+    ASSERT_TRUE(log.EndOf(i).Finished) << i << ": " << log.EndOf(i).ErrorText;
+    EXPECT_TRUE(FileBytes(dir / ("out" + std::to_string(i) + ".avi")) == first) << i;
+  }
 }
 
 TEST(TranscoderStress, FiveTasksAtOnceRepeatedly) {
