@@ -15,7 +15,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libswresample/swresample.h>
@@ -30,6 +29,7 @@ extern "C" {
 #include "app/option_window.h"
 #include "widgets/vorn_image.h"
 #include "media/dvd_input.h"
+#include "media/filter_library.h"
 #include "platform/power.h"
 #include "platform/shell.h"
 
@@ -45,7 +45,7 @@ bool MediaLibrariesMatch(const QString& dataDir) {
   // the one built against means an incompatible ABI underneath us.
   return (avformat_version() >> 16) == LIBAVFORMAT_VERSION_MAJOR &&
          (avcodec_version() >> 16) == LIBAVCODEC_VERSION_MAJOR &&
-         (avfilter_version() >> 16) == LIBAVFILTER_VERSION_MAJOR &&
+         media::Filters() && (media::Filters()->avfilter_version() >> 16) == LIBAVFILTER_VERSION_MAJOR &&
          (avutil_version() >> 16) == LIBAVUTIL_VERSION_MAJOR &&
          (swscale_version() >> 16) == LIBSWSCALE_VERSION_MAJOR &&
          (swresample_version() >> 16) == LIBSWRESAMPLE_VERSION_MAJOR;

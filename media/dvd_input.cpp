@@ -11,9 +11,6 @@
 #include <vector>
 
 extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -22,6 +19,7 @@ extern "C" {
 }
 
 #include "media/av_util.h"
+#include "media/filter_library.h"
 #include "media/dvd_title_reader.h"
 #include "media/dvddec/dvddec_stream.h"
 
@@ -301,7 +299,7 @@ DvdInput::~DvdInput() {
   avcodec_free_context(&audio_);
   avcodec_free_context(&subtitle_);
   for (auto*& p : params_) avcodec_parameters_free(&p);
-  avfilter_graph_free(&graph_);
+  if (graph_) Filters()->avfilter_graph_free(&graph_);
   swr_free(&downmix_);
   av_channel_layout_uninit(&downmixLayout_);
   for (auto& s : subtitles_) avsubtitle_free(&s.sub);
@@ -715,11 +713,11 @@ int DvdInput::videoOut(AVFrame* frame) {
   frame->pkt_duration = frameUs_;
   if (!url_.deinterlace) return finishVideo(frame);
   if (!graph_ && !setupDeinterlace(frame)) return fail(where() + ": the deinterlacer does not start");
-  int ret = av_buffersrc_add_frame_flags(graphIn_, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+  int ret = Filters()->av_buffersrc_add_frame_flags(graphIn_, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
   if (ret < 0) return fail(where() + ": the deinterlacer fails", ret);
   AVFrame* out = av_frame_alloc();
-  while ((ret = av_buffersink_get_frame(graphOut_, out)) >= 0) {
-    ToMicroseconds(out, av_buffersink_get_time_base(graphOut_));
+  while ((ret = Filters()->av_buffersink_get_frame(graphOut_, out)) >= 0) {
+    ToMicroseconds(out, Filters()->av_buffersink_get_time_base(graphOut_));
     ret = finishVideo(out);
     av_frame_unref(out);
     if (ret < 0) break;
@@ -801,20 +799,22 @@ int DvdInput::audioOut(AVFrame* frame) {
 }
 
 bool DvdInput::setupDeinterlace(const AVFrame* frame) {
-  graph_ = avfilter_graph_alloc();
+  const FilterLibrary* f = Filters();
+  if (!f) return false;
+  graph_ = f->avfilter_graph_alloc();
   if (!graph_) return false;
   char args[256];
   const AVRational sar = frame->sample_aspect_ratio.num > 0 ? frame->sample_aspect_ratio : AVRational{1, 1};
   std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=%d/%d", frame->width,
                 frame->height, frame->format, sar.num, sar.den);
   AVFilterContext* yadif = nullptr;
-  if (avfilter_graph_create_filter(&graphIn_, avfilter_get_by_name("buffer"), "in", args, nullptr, graph_) < 0 ||
-      avfilter_graph_create_filter(&yadif, avfilter_get_by_name("yadif"), "yadif", "mode=0:parity=-1:deint=0",
+  if (f->avfilter_graph_create_filter(&graphIn_, f->avfilter_get_by_name("buffer"), "in", args, nullptr, graph_) < 0 ||
+      f->avfilter_graph_create_filter(&yadif, f->avfilter_get_by_name("yadif"), "yadif", "mode=0:parity=-1:deint=0",
                                    nullptr, graph_) < 0 ||
-      avfilter_graph_create_filter(&graphOut_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_) < 0 ||
-      avfilter_link(graphIn_, 0, yadif, 0) < 0 || avfilter_link(yadif, 0, graphOut_, 0) < 0 ||
-      avfilter_graph_config(graph_, nullptr) < 0) {
-    avfilter_graph_free(&graph_);
+      f->avfilter_graph_create_filter(&graphOut_, f->avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_) < 0 ||
+      f->avfilter_link(graphIn_, 0, yadif, 0) < 0 || f->avfilter_link(yadif, 0, graphOut_, 0) < 0 ||
+      f->avfilter_graph_config(graph_, nullptr) < 0) {
+    f->avfilter_graph_free(&graph_);
     return false;
   }
   return true;
@@ -880,9 +880,9 @@ int DvdInput::drainAtEnd() {
   if (audio_ && options_.decodeAudio) decode(audio_, nullptr, &DvdInput::audioOut);
   if (graph_) {
     AVFrame* out = av_frame_alloc();
-    const bool flushed = av_buffersrc_add_frame(graphIn_, nullptr) >= 0;
-    while (flushed && av_buffersink_get_frame(graphOut_, out) >= 0) {
-      ToMicroseconds(out, av_buffersink_get_time_base(graphOut_));
+    const bool flushed = Filters()->av_buffersrc_add_frame(graphIn_, nullptr) >= 0;
+    while (flushed && Filters()->av_buffersink_get_frame(graphOut_, out) >= 0) {
+      ToMicroseconds(out, Filters()->av_buffersink_get_time_base(graphOut_));
       finishVideo(out);
       av_frame_unref(out);
     }
@@ -929,7 +929,7 @@ int DvdInput::restartAt(size_t cell, uint32_t sector) {
   if (video_) avcodec_flush_buffers(video_);
   if (audio_) avcodec_flush_buffers(audio_);
   if (subtitle_) avcodec_flush_buffers(subtitle_);
-  avfilter_graph_free(&graph_);
+  if (graph_) Filters()->avfilter_graph_free(&graph_);
   swr_free(&downmix_);
   for (auto& s : subtitles_) avsubtitle_free(&s.sub);
   subtitles_.clear();

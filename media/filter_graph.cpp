@@ -1,12 +1,11 @@
 #include "media/filter_graph.h"
 
 #include "media/av_util.h"
+#include "media/filter_library.h"
 
 #include <cstdio>
 
 extern "C" {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/error.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -14,11 +13,10 @@ extern "C" {
 
 namespace tess::media {
 
-
 FilterGraph::~FilterGraph() { Reset(); }
 
 void FilterGraph::Reset() {
-  avfilter_graph_free(&graph_);
+  if (graph_) f_->avfilter_graph_free(&graph_);
   source_ = sink_ = last_ = nullptr;
   av_channel_layout_uninit(&inLayout_);
 }
@@ -27,7 +25,8 @@ bool FilterGraph::BuildVideo(const AVFrame* frame, AVRational frameRate,
                              const std::string& description, AVPixelFormat outFormat, int threads,
                              std::string* error) {
   Reset();
-  graph_ = avfilter_graph_alloc();
+  if (!OpenLibrary(error)) return false;
+  graph_ = f_->avfilter_graph_alloc();
   if (!graph_) return *error = "Out of memory", false;
   graph_->nb_threads = threads;
   // Same scaler choice as the ffmpeg tool, so pictures match its output.
@@ -41,10 +40,10 @@ bool FilterGraph::BuildVideo(const AVFrame* frame, AVRational frameRate,
   std::string full = args;
   if (frameRate.num > 0 && frameRate.den > 0)
     full += ":frame_rate=" + std::to_string(frameRate.num) + "/" + std::to_string(frameRate.den);
-  int err = avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in",
+  int err = f_->avfilter_graph_create_filter(&source_, f_->avfilter_get_by_name("buffer"), "in",
                                          full.c_str(), nullptr, graph_);
   if (err < 0) return *error = "Cannot create the picture source: " + AvErrorText(err), false;
-  err = avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr,
+  err = f_->avfilter_graph_create_filter(&sink_, f_->avfilter_get_by_name("buffersink"), "out", nullptr,
                                      nullptr, graph_);
   if (err < 0) return *error = "Cannot create the picture sink: " + AvErrorText(err), false;
   std::string desc = description;
@@ -62,7 +61,8 @@ bool FilterGraph::BuildAudio(const AVFrame* frame, const std::string& descriptio
                              AVSampleFormat outFormat, int outRate, const AVChannelLayout& outLayout,
                              std::string* error) {
   Reset();
-  graph_ = avfilter_graph_alloc();
+  if (!OpenLibrary(error)) return false;
+  graph_ = f_->avfilter_graph_alloc();
   if (!graph_) return *error = "Out of memory", false;
   graph_->nb_threads = 1;
   AVChannelLayout layout{};
@@ -76,13 +76,13 @@ bool FilterGraph::BuildAudio(const AVFrame* frame, const std::string& descriptio
   std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s",
                 frame->sample_rate, frame->sample_rate,
                 av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format)), layoutName);
-  int err = avfilter_graph_create_filter(&source_, avfilter_get_by_name("abuffer"), "in", args,
+  int err = f_->avfilter_graph_create_filter(&source_, f_->avfilter_get_by_name("abuffer"), "in", args,
                                          nullptr, graph_);
   if (err < 0) {
     av_channel_layout_uninit(&layout);
     return *error = "Cannot create the sound source: " + AvErrorText(err), false;
   }
-  err = avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out", nullptr,
+  err = f_->avfilter_graph_create_filter(&sink_, f_->avfilter_get_by_name("abuffersink"), "out", nullptr,
                                      nullptr, graph_);
   if (err < 0) {
     av_channel_layout_uninit(&layout);
@@ -102,12 +102,18 @@ bool FilterGraph::BuildAudio(const AVFrame* frame, const std::string& descriptio
   return Finish(desc, error);
 }
 
+bool FilterGraph::OpenLibrary(std::string* error) {
+  if (!f_) f_ = Filters();
+  if (!f_) *error = "Cannot set up the filters: " + FilterLibraryError();
+  return f_ != nullptr;
+}
+
 bool FilterGraph::Finish(const std::string& description, std::string* error) {
-  AVFilterInOut* outputs = avfilter_inout_alloc();
-  AVFilterInOut* inputs = avfilter_inout_alloc();
+  AVFilterInOut* outputs = f_->avfilter_inout_alloc();
+  AVFilterInOut* inputs = f_->avfilter_inout_alloc();
   if (!outputs || !inputs) {
-    avfilter_inout_free(&outputs);
-    avfilter_inout_free(&inputs);
+    f_->avfilter_inout_free(&outputs);
+    f_->avfilter_inout_free(&inputs);
     return *error = "Out of memory", false;
   }
   outputs->name = av_strdup("in");
@@ -118,15 +124,15 @@ bool FilterGraph::Finish(const std::string& description, std::string* error) {
   inputs->filter_ctx = sink_;
   inputs->pad_idx = 0;
   inputs->next = nullptr;
-  int err = avfilter_graph_parse_ptr(graph_, description.c_str(), &inputs, &outputs, nullptr);
-  avfilter_inout_free(&outputs);
-  avfilter_inout_free(&inputs);
+  int err = f_->avfilter_graph_parse_ptr(graph_, description.c_str(), &inputs, &outputs, nullptr);
+  f_->avfilter_inout_free(&outputs);
+  f_->avfilter_inout_free(&inputs);
   if (err < 0) {
     *error = "Invalid filter chain '" + description + "': " + AvErrorText(err);
     Reset();
     return false;
   }
-  err = avfilter_graph_config(graph_, nullptr);
+  err = f_->avfilter_graph_config(graph_, nullptr);
   if (err < 0) {
     *error = "Cannot set up the filter chain '" + description + "': " + AvErrorText(err);
     Reset();
@@ -144,23 +150,23 @@ bool FilterGraph::Accepts(const AVFrame* frame) const {
 }
 
 int FilterGraph::Push(AVFrame* frame) {
-  return av_buffersrc_add_frame_flags(source_, frame, 0);
+  return f_->av_buffersrc_add_frame_flags(source_, frame, 0);
 }
 
-int FilterGraph::Close(int64_t pts) { return av_buffersrc_close(source_, pts, AV_BUFFERSRC_FLAG_PUSH); }
+int FilterGraph::Close(int64_t pts) { return f_->av_buffersrc_close(source_, pts, AV_BUFFERSRC_FLAG_PUSH); }
 
-int FilterGraph::Pull(AVFrame* out) { return av_buffersink_get_frame(sink_, out); }
+int FilterGraph::Pull(AVFrame* out) { return f_->av_buffersink_get_frame(sink_, out); }
 
-int FilterGraph::width() const { return av_buffersink_get_w(sink_); }
-int FilterGraph::height() const { return av_buffersink_get_h(sink_); }
-AVRational FilterGraph::sampleAspect() const { return av_buffersink_get_sample_aspect_ratio(sink_); }
-AVRational FilterGraph::timeBase() const { return av_buffersink_get_time_base(sink_); }
-AVRational FilterGraph::frameRate() const { return av_buffersink_get_frame_rate(sink_); }
-int FilterGraph::sampleRate() const { return av_buffersink_get_sample_rate(sink_); }
-int FilterGraph::format() const { return av_buffersink_get_format(sink_); }
+int FilterGraph::width() const { return f_->av_buffersink_get_w(sink_); }
+int FilterGraph::height() const { return f_->av_buffersink_get_h(sink_); }
+AVRational FilterGraph::sampleAspect() const { return f_->av_buffersink_get_sample_aspect_ratio(sink_); }
+AVRational FilterGraph::timeBase() const { return f_->av_buffersink_get_time_base(sink_); }
+AVRational FilterGraph::frameRate() const { return f_->av_buffersink_get_frame_rate(sink_); }
+int FilterGraph::sampleRate() const { return f_->av_buffersink_get_sample_rate(sink_); }
+int FilterGraph::format() const { return f_->av_buffersink_get_format(sink_); }
 
 void FilterGraph::SetAudioFrameSize(int samples) {
-  if (sink_ && samples > 0) av_buffersink_set_frame_size(sink_, static_cast<unsigned>(samples));
+  if (sink_ && samples > 0) f_->av_buffersink_set_frame_size(sink_, static_cast<unsigned>(samples));
 }
 
 }  // namespace tess::media

@@ -5,8 +5,9 @@
 
 #include <string>
 
+#include "media/filter_library.h"
+
 extern "C" {
-#include <libavfilter/avfilter.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
 }
@@ -55,8 +56,10 @@ class FilterGraph {
   void SetAudioFrameSize(int samples);
 
  private:
+  bool OpenLibrary(std::string* error);
   bool Finish(const std::string& description, std::string* error);
 
+  const FilterLibrary* f_ = nullptr;  // once a graph was built
   AVFilterGraph* graph_ = nullptr;
   AVFilterContext* source_ = nullptr;
   AVFilterContext* sink_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "media/av_util.h"
 #include "media/encoder_setup.h"
+#include "media/filter_library.h"
 #include "media/log.h"
 #include "media/task_scheduler.h"
 #include "media/transcode_task.h"
@@ -25,6 +26,7 @@ class TFFEncoder final : public Transcoder {
   TFFEncoder() : sink_(std::make_shared<EventSink>()), scheduler_(sink_) {
     sink_->owner = this;
     InstallFfmpegLog();
+    StartLoadingFilters();  // while the first inputs are probed
   }
   ~TFFEncoder() override {
     scheduler_.Stop(true);
