@@ -15,6 +15,9 @@
 
 namespace tess::media {
 
+// What handing on the oldest result of a branch came to.
+enum class BranchReplay { Done, NotReady, Failed };
+
 template <class Command, class Result>
 class BranchThread {
  public:

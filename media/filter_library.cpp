@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 
+extern "C" {
+#include <libavutil/macros.h>
+}
+
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -11,9 +15,7 @@ namespace tess::media {
 namespace {
 
 // The major version the program was built against: another one has another ABI.
-#define TESS_STRINGIZE(x) #x
-#define TESS_SONAME(major) "libavfilter.so." TESS_STRINGIZE(major)
-constexpr const char* kSoname = TESS_SONAME(LIBAVFILTER_VERSION_MAJOR);
+constexpr const char* kSoname = "libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR);
 
 std::once_flag opened;
 FilterLibrary library;

@@ -39,7 +39,7 @@ class PictureEncoder {
 
   // Queues a frame for encoding; a null frame ends the stream.
   void Post(FramePtr frame) { thread_.Post(std::move(frame)); }
-  enum class Replay { Done, NotReady, Failed };
+  using Replay = BranchReplay;
   // Hands the packets of the oldest posted frame to write; with wait, waits
   // for them. NotReady when they are not made yet (or nothing is posted).
   // Failed when the encoder failed (error() says why) or write refused.
@@ -58,7 +58,6 @@ class PictureEncoder {
   static Result Encode(AVCodecContext* encoder, AVFrame* frame);
 
  private:
-
   AVCodecContext* const encoder_;
   std::string error_;   // the picture thread's copy of the first failure
   bool failed_ = false;  // the encoder thread's own

@@ -75,8 +75,8 @@ class TFFPlayer {
   // seek asked for while another one's picture is being decoded waits for
   // that picture, and only the latest of those waiting is served, so that a
   // run of them (a dragged bar) shows a picture for each decode and drops
-  // the positions in between. An exact seek is served at once. With wait the call returns once the picture
-  // is shown (at most about two seconds).
+  // the positions in between. An exact seek is served at once. With wait
+  // the call returns once the picture is shown (at most about two seconds).
   bool SeekPlay(int flags, bool wait, int64_t position);
 
   bool IsPausedOrIdle() const;

@@ -76,7 +76,7 @@ class SoundBranch {
 
   // On the sound thread, started at the first post.
   void Post(SoundCommand command) { thread_.Post(std::move(command)); }
-  enum class Replay { Done, NotReady, Failed };
+  using Replay = BranchReplay;
   // Hands the products of the oldest posted command to out; with wait, waits
   // for it. NotReady when it is not done (or nothing is outstanding).
   Replay ReplayNext(Output& out, bool wait);

@@ -571,23 +571,15 @@ bool Pipeline::Deliver(bool wait) {
     const bool mustWait = wait || order_.size() > kMaxOrdered ||
                           (sound_ && sound_->outstanding() > kMaxSoundCommands) ||
                           (pictures_ && pictures_->outstanding() > kMaxPostedPictures);
-    if (front.pictures) {
-      auto write = [this](AVPacket* p) { return WriteNow(kVideo, p, video_.timeBase); };
-      PictureEncoder::Replay r = pictures_->ReplayNext(write, mustWait);
-      if (r == PictureEncoder::Replay::NotReady) return true;
-      order_.pop_front();
-      if (r == PictureEncoder::Replay::Failed) {
-        orderFailed_ = true;
-        return Fail(pictures_->error());
-      }
-      continue;
-    }
-    SoundBranch::Replay r = sound_->ReplayNext(soundReplay_, mustWait);
-    if (r == SoundBranch::Replay::NotReady) return true;
+    const bool pictures = front.pictures;
+    auto write = [this](AVPacket* p) { return WriteNow(kVideo, p, video_.timeBase); };
+    const BranchReplay r =
+        pictures ? pictures_->ReplayNext(write, mustWait) : sound_->ReplayNext(soundReplay_, mustWait);
+    if (r == BranchReplay::NotReady) return true;
     order_.pop_front();
-    if (r == SoundBranch::Replay::Failed) {
+    if (r == BranchReplay::Failed) {
       orderFailed_ = true;
-      return Fail(sound_->error());
+      return Fail(pictures ? pictures_->error() : sound_->error());
     }
   }
   return true;
@@ -734,11 +726,7 @@ bool TranscodeTask::ProbeInput(const std::string& name, const std::string& optio
 }
 
 std::unique_ptr<InputSource> ProbedSource::Take(const OpenOptions& options) {
-  std::unique_ptr<InputSource> source;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    source = std::move(source_);
-  }
+  std::unique_ptr<InputSource> source = std::move(source_);
   if (source && !source->Reopen(options)) source.reset();
   return source;
 }

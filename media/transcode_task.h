@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,8 @@ namespace tess::media {
 
 // The source the probe opened, kept for the task's first run: the run takes
 // it (with its own options) instead of opening the file and searching its
-// streams a second time. Only the worker takes it; the main thread never
-// looks at it.
+// streams a second time. The main thread only drops it before a run starts;
+// the worker takes it, once.
 class ProbedSource {
  public:
   explicit ProbedSource(std::unique_ptr<InputSource> source) : source_(std::move(source)) {}
@@ -29,7 +28,6 @@ class ProbedSource {
   std::unique_ptr<InputSource> Take(const OpenOptions& options);
 
  private:
-  std::mutex mutex_;
   std::unique_ptr<InputSource> source_;
 };
 
