@@ -374,18 +374,7 @@ TEST_F(OptionWindowWithMain, AConversionRunsAtThePriorityTheWindowShows) {
   form->EDIT1->setText(QString::fromStdString(out / ""));
   form->show();
   for (int i = 1; i <= 2; ++i) {
-    auto item = test::FileItemOf(clip, i, 3000000);
-    item->Format = ".mp4";
-    item->Width = 320;
-    item->Height = 240;
-    item->VideoBitrate = 400000;
-    item->FrameRate = 25;
-    item->VideoEncoder = "H264";
-    item->AudioEncoder = "AAC";
-    item->SampleRate = 44100;
-    item->AudioBitrate = 64000;
-    item->Channels = 2;
-    form->State.ItemList.push_back(std::move(item));
+    form->State.ItemList.push_back(test::Mp4ItemOf(clip, i, 3000000, 320, 240, 400000, 64000));
   }
   form->State.CurrentItem = 0;
   // The user's choices in the window, not the stored ones, are what runs.

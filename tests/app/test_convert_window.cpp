@@ -43,18 +43,7 @@ struct ConvertingWindow {
 // An item of the clip to the MP4 profile: H.264 at 768 kb/s, 25 pictures a
 // second, AAC stereo at 44.1 kHz.
 std::unique_ptr<TDVDItem> Mp4Item(const std::string& clip, int number, int64_t duration, int width, int height) {
-  auto item = test::FileItemOf(clip, number, duration);
-  item->Format = ".mp4";
-  item->Width = width;
-  item->Height = height;
-  item->VideoBitrate = 768000;
-  item->FrameRate = 25;
-  item->SampleRate = 44100;
-  item->AudioBitrate = 128000;
-  item->Channels = 2;
-  item->AudioEncoder = "AAC";
-  item->VideoEncoder = "H264";
-  return item;
+  return test::Mp4ItemOf(clip, number, duration, width, height, 768000, 128000);
 }
 
 TEST(ConvertWindow, ThreeItemsConvertFromTheWindow) {

@@ -54,4 +54,22 @@ inline std::unique_ptr<TDVDItem> FileItemOf(const std::string& path, int number,
   return item;
 }
 
+// The same, with the MP4 profile's H.264 and AAC at the given size and rates,
+// 25 pictures a second and 44.1 kHz stereo.
+inline std::unique_ptr<TDVDItem> Mp4ItemOf(const std::string& path, int number, int64_t lengthUs, int width,
+                                           int height, int videoBitrate, int audioBitrate) {
+  auto item = FileItemOf(path, number, lengthUs);
+  item->Format = ".mp4";
+  item->Width = width;
+  item->Height = height;
+  item->VideoBitrate = videoBitrate;
+  item->FrameRate = 25;
+  item->SampleRate = 44100;
+  item->AudioBitrate = audioBitrate;
+  item->Channels = 2;
+  item->AudioEncoder = "AAC";
+  item->VideoEncoder = "H264";
+  return item;
+}
+
 }  // namespace tess::test
